@@ -1,0 +1,29 @@
+// Shared test fixtures: a private data and config folder per test.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zire::test {
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME at a fresh temporary folder, so
+// every test has its own data folder and INI file.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return dir_.path(); }
+    QString data(const QString &name = {}) const; // <tmp>/data/Zire/<name>
+private:
+    QTemporaryDir dir_;
+    QByteArray old_data_, old_config_;
+};
+
+QByteArray read_file(const QString &path);
+void write_file(const QString &path, const QByteArray &bytes);
+// Folder of the built binaries and of the sources, as the test run gives them.
+QString build_dir();
+QString source_dir();
+
+} // namespace zire::test
