@@ -1,0 +1,21 @@
+// A real Firebird database per test, made by the project's own set-up tool.
+#pragma once
+#include "testsupport.h"
+
+namespace zire::test {
+
+// Copies a database made once per test run by build/zire-setup to
+// <data folder>/Zire.gdb of the current TempHome and returns its path.
+QString install_database(const TempHome &home);
+// Same, and opens it as the shared connection (Database::td()).
+QString open_database(const TempHome &home);
+
+// A TempHome with the supplied database opened; closes it at the end.
+class DbHome : public TempHome {
+public:
+    DbHome();
+    ~DbHome();
+    QString gdb;
+};
+
+} // namespace zire::test
