@@ -1,0 +1,247 @@
+// Exchange driver: steps 0..4 of one request and its answer, and the trace protPO.txt.
+#include "exchange.h"
+
+#include "paths.h"
+#include "process_values.h"
+#include "protocol.h"
+#include "text1251.h"
+
+#include <QFile>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace zire {
+
+// printf into bytes; every trace line is far below the buffer.
+Q_ATTRIBUTE_FORMAT_PRINTF(1, 2) static QByteArray format(const char *fmt, ...)
+{
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    return QByteArray(buf);
+}
+
+ExchangeDriver::ExchangeDriver() = default;
+ExchangeDriver::~ExchangeDriver() = default;
+
+bool ExchangeDriver::open_port(const QString &port_name)
+{
+    close_port();
+    auto port = std::make_unique<TermiosPort>();
+    if (!port->open(port_name))
+        return false;
+    port_ = std::move(port);
+    return true;
+}
+
+void ExchangeDriver::set_port(std::unique_ptr<SerialPort> port)
+{
+    close_port();
+    port_ = std::move(port);
+}
+
+void ExchangeDriver::close_port()
+{
+    if (port_)
+        port_->close();
+    port_.reset();
+}
+
+bool ExchangeDriver::port_is_open() const { return port_ && port_->is_open(); }
+
+int ExchangeDriver::port_write(const quint8 *bytes, int length, int wait_ms)
+{
+    if (!port_is_open())
+        return 0;
+    return port_->write(bytes, length, wait_ms);
+}
+
+int ExchangeDriver::port_read(quint8 *dest, int capacity)
+{
+    if (!port_is_open())
+        return 0;
+    return port_->read(dest, capacity);
+}
+
+void ExchangeDriver::set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+// Reads what waits after `offset` bytes of the answer; a line error counts as nothing.
+int ExchangeDriver::read_into(int offset)
+{
+    const int n = port_read(rx_ + offset, buffer_size - offset);
+    return n > 0 ? n : 0;
+}
+
+void ExchangeDriver::trace(const QByteArray &line, bool in_entry)
+{
+    if (settings.trace_flag == 0)
+        return;
+    QFile f(data_file(QStringLiteral("protPO.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    QByteArray stamp = format("%02d.%02d %02d:%02d:%02d:%03d", d.day(), d.month(),
+                                            t.hour(), t.minute(), t.second(), t.msec() / 10 * 10);
+    if (in_entry)
+        stamp += format(" Err=%d", int(StatusPO.Err));
+    f.write(stamp + '\n' + line);
+}
+
+void ExchangeDriver::trace_bytes(const char *prefix, const quint8 *bytes, int count, bool in_entry)
+{
+    if (settings.trace_flag == 0)
+        return;
+    QByteArray line(prefix);
+    for (int i = 0; i < qMin(count, trace_max_bytes); ++i)
+        line += format("%02x ", unsigned(bytes[i]));
+    trace(line + '\n', in_entry);
+}
+
+static QByteArray text(const QString &message) { return to_cp1251(message); }
+
+// Judges a complete answer of `count` bytes (ending in 0x0D). `piecewise` is
+// set when it was gathered over several ticks.
+int ExchangeDriver::judge(int count, bool piecewise)
+{
+    // Bytes past the answer read as 0, not as leftovers of an older one.
+    const int frame_code = count > 2 ? rx_[2] : 0;
+    if (count >= StatusPO.RxExpected) {
+        if (frame_code > 0x0A) {
+            if (parse_reply() == -1) {
+                StatusPO.State = 3;
+                StatusPO.Err = -3;
+                if (piecewise)
+                    return 0;
+                trace(text(QStringLiteral("Не совпали контрольные суммы\n")));
+                return -1;
+            }
+            StatusPO.Err = 0;
+        } else {
+            StatusPO.Err = -2;
+        }
+        StatusPO.State = 3;
+        return 0;
+    }
+    const int status = count > 12 ? rx_[12] : 0;
+    if (status != 0) {
+        trace(text(QString::asprintf("ОШИБКА РЕЖИМА %x \n", status)));
+        StatusPO.State = 3;
+        StatusPO.Err = -1;
+        StatusPO.ErrPO = status;
+        return 0;
+    }
+    if (frame_code > 0x0A)
+        trace(text(QString::asprintf("НЕВЕРНЫЙ ФОРМАТ ПОСЫЛКИ принято байтов %d ожидалось %d\n",
+                                     count, int(StatusPO.RxExpected))));
+    else
+        trace(text(QString::asprintf("Нет ожидаемых данных в ответе. Принято байтов %d ожидалось %d\n",
+                                     count, int(StatusPO.RxExpected))));
+    StatusPO.State = 3;
+    StatusPO.Err = -1;
+    return -1;
+}
+
+int ExchangeDriver::step()
+{
+    if (StatusPO.State == 0 || StatusPO.State == 3)
+        return 0;
+    switch (step_) {
+    case 0: { // send the request
+        const int length = qBound(0, int(StatusPO.TxLength), buffer_size);
+        const int written = port_write(tx_, length, frame_wait_ms);
+        if (!port_is_open() || written < length || length == 0) {
+            StatusPO.State = 3;
+            StatusPO.Err = -1;
+            return -1;
+        }
+        trace_bytes("OUT: ", tx_, length);
+        StatusPO.RxExpected = reply_length(StatusPO.FrameCode == frame_data ? StatusPO.Command : 0);
+        step_ = 1;
+        StatusPO.State = 2;
+        if (StatusPO.FrameCode != frame_data)
+            return 0;
+        step_ = 2;
+        trace(format("step=%d return 1\n", step_));
+        return 1;
+    }
+    case 1: { // the answer to the link check: any bytes will do
+        std::memset(rx_, 0, sizeof rx_);
+        const int n = read_into(0);
+        if (n == 0) {
+            StatusPO.State = 3;
+            StatusPO.Err = -1;
+            trace("TIMEOUT\n");
+            return -1;
+        }
+        trace_bytes("IN: ", rx_, n, true);
+        StatusPO.State = 3;
+        StatusPO.Err = 0;
+        return 0;
+    }
+    case 2: { // poll; a lost poll shows as no answer at the next step
+        poll_frame();
+        if (port_write(tx_, StatusPO.TxLength, frame_wait_ms) == StatusPO.TxLength)
+            trace_bytes("OUT: ", tx_, StatusPO.TxLength);
+        step_ = 3;
+        return 0;
+    }
+    case 3: { // read the answer
+        std::memset(rx_, 0, sizeof rx_);
+        received_ = 0;
+        const int n = read_into(0);
+        if (n == 0) {
+            StatusPO.State = 3;
+            StatusPO.Err = -1;
+            trace("TIMEOUT\n");
+            return -1;
+        }
+        trace_bytes("IN: ", rx_, n, true);
+        if (rx_[n - 1] != 0x0D) {
+            received_ = n;
+            step_ = 4;
+            return 0;
+        }
+        return judge(n, false);
+    }
+    case 4: { // the rest of an answer that came in pieces
+        const int n = read_into(received_);
+        if (n == 0) {
+            StatusPO.State = 3;
+            StatusPO.Err = -1;
+            return -1;
+        }
+        const int total = received_ + n;
+        trace_bytes("IN: ", rx_, total, true);
+        if (rx_[total - 1] != 0x0D) {
+            received_ = total;
+            return 0;
+        }
+        return judge(total, true);
+    }
+    default:
+        return 0;
+    }
+}
+
+ExchangeDriver &exchange_driver()
+{
+    static ExchangeDriver driver;
+    return driver;
+}
+
+bool open_port(const QString &port_name) { return exchange_driver().open_port(port_name); }
+void close_port() { exchange_driver().close_port(); }
+int port_write(const quint8 *bytes, int length, int wait_ms)
+{
+    return exchange_driver().port_write(bytes, length, wait_ms);
+}
+int port_read(quint8 *dest, int capacity) { return exchange_driver().port_read(dest, capacity); }
+int exchange_step() { return exchange_driver().step(); }
+
+} // namespace zire

@@ -1,0 +1,84 @@
+// The exchange driver: the one serial port of the process and the step-wise
+// request-and-answer exchange with the console, one step per timer tick.
+//
+// A caller queues a request (protocol.h), then on every tick of its timer:
+//   timer.stop();
+//   const int r = exchange_step();
+//   if (r == 1) timer.setInterval(settings.poll_delay);
+//   else if (timer.interval() == settings.poll_delay) timer.setInterval(settings.main_interval);
+//   if (StatusPO.State != 3) { timer.start(); return; }
+//   StatusPO.State = 0;  // then judge StatusPO.Err, StatusPO.ErrPO and the decoded record
+#pragma once
+#include "serial_port.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zire {
+
+class ExchangeDriver {
+public:
+    static constexpr int buffer_size = 1024;
+    static constexpr int frame_wait_ms = 400;  // wait after each write
+    static constexpr int trace_max_bytes = 83; // bytes listed on one trace line
+
+    ExchangeDriver();
+    ~ExchangeDriver();
+
+    bool open_port(const QString &port_name);
+    // Puts another port in place of the current one (test doubles).
+    void set_port(std::unique_ptr<SerialPort> port);
+    void close_port();
+    bool port_is_open() const;
+    int port_write(const quint8 *bytes, int length, int wait_ms);
+    int port_read(quint8 *dest, int capacity);
+
+    int step();
+
+    // Start the exchange afresh: used when a new request is queued.
+    void restart() { step_ = 0; received_ = 0; }
+    int current_step() const { return step_; }
+
+    quint8 *transmit_buffer() { return tx_; }
+    const quint8 *receive_buffer() const { return rx_; }
+
+    // Clock of the trace timestamps; the local clock unless a test sets one.
+    void set_clock(std::function<QDateTime()> clock);
+
+private:
+    int judge(int count, bool piecewise);
+    // One trace entry: a timestamp line (with Err for what came in), then the line.
+    void trace(const QByteArray &line, bool in_entry = false);
+    void trace_bytes(const char *prefix, const quint8 *bytes, int count, bool in_entry = false);
+    int read_into(int offset);
+
+    std::unique_ptr<SerialPort> port_;
+    quint8 tx_[buffer_size] = {};
+    quint8 rx_[buffer_size] = {};
+    int step_ = 0;
+    int received_ = 0;
+    std::function<QDateTime()> clock_;
+};
+
+// The driver of the process: one port, one exchange.
+ExchangeDriver &exchange_driver();
+
+// Opens the port named COMn (<data folder>/ports/COMn), closing any port open
+// before. false when it cannot be opened; every exchange then fails at its
+// first step with Err = -1.
+bool open_port(const QString &port_name);
+void close_port();
+// Writes a frame with a bounded wait; the count written, 0 with no port.
+int port_write(const quint8 *bytes, int length, int wait_ms);
+// Takes what waits in the input queue into dest (at most capacity bytes);
+// 0 when nothing waits or no port is open, -1 on a line error.
+int port_read(quint8 *dest, int capacity);
+// One step of the current exchange: 1 = wait the poll delay before the next
+// tick, 0 = wait the main interval, -1 = the exchange failed. Does nothing and
+// returns 0 while StatusPO.State is 0 or 3.
+int exchange_step();
+
+} // namespace zire

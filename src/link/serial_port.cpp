@@ -1,0 +1,166 @@
+// Serial port on POSIX termios.
+#include "serial_port.h"
+
+#include "paths.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace zire {
+
+TermiosPort::~TermiosPort() { close(); }
+
+QString TermiosPort::device_path(const QString &port_name)
+{
+    return ports_folder() + port_name;
+}
+
+bool TermiosPort::open(const QString &port_name)
+{
+    close();
+    // A name is one entry of the ports folder, never a path of its own.
+    if (port_name.isEmpty() || port_name.size() > max_name_length
+        || port_name.contains(QLatin1Char('/')))
+        return false;
+    const QByteArray path = QFile::encodeName(device_path(port_name));
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Not shared: a second program on the same console would steal its answers.
+    // An advisory lock goes away with its holder, so a crash leaves no stale lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    termios tio {};
+    if (::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        return false;
+    }
+    tio.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL
+                             | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~tcflag_t(OPOST);
+    tio.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB);
+#ifdef CRTSCTS
+    tio.c_cflag &= ~tcflag_t(CRTSCTS);
+#endif
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    // A port that refuses the settings stays open with the ones it has.
+    ::tcsetattr(fd, TCSANOW, &tio);
+    fd_ = fd;
+    error_count_ = 0;
+    line_error(); // take the counters as they stand now
+    return true;
+}
+
+void TermiosPort::close()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void TermiosPort::purge()
+{
+    if (fd_ >= 0)
+        ::tcflush(fd_, TCIOFLUSH);
+}
+
+int TermiosPort::write(const quint8 *bytes, int length, int wait_ms)
+{
+    if (fd_ < 0 || length <= 0)
+        return 0;
+    purge();
+    QDeadlineTimer deadline(qMax(wait_ms, 0));
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd_, bytes + done, size_t(length - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                break;
+            pollfd p {fd_, POLLOUT, 0};
+            ::poll(&p, 1, int(left));
+            continue;
+        }
+        break;
+    }
+    // Bounded drain: tcdrain itself could wait without limit on a stuck line.
+    if (wait_ms > 0) {
+        int queued = 0;
+        while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                break;
+            // About one millisecond per byte at 9600 baud.
+            ::usleep(useconds_t(qMin<qint64>(left, qMax(queued, 1)) * 1000));
+        }
+    }
+    return done;
+}
+
+bool TermiosPort::line_error()
+{
+#if defined(__linux__) && defined(TIOCGICOUNT)
+    serial_icounter_struct c {};
+    if (::ioctl(fd_, TIOCGICOUNT, &c) != 0)
+        return false; // not a UART (a pseudo-terminal, say): no counters to watch
+    const quint64 total = quint64(c.frame) + quint64(c.overrun) + quint64(c.parity)
+        + quint64(c.brk) + quint64(c.buf_overrun);
+    const bool grown = total != error_count_;
+    error_count_ = total;
+    return grown;
+#else
+    return false;
+#endif
+}
+
+int TermiosPort::read(quint8 *dest, int capacity)
+{
+    if (fd_ < 0)
+        return 0;
+    const bool error = line_error();
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0)
+        return -1;
+    const int want = qMin(waiting, qMax(capacity, 0));
+    int count = 0;
+    while (count < want) {
+        const ssize_t n = ::read(fd_, dest + count, size_t(want - count));
+        if (n > 0)
+            count += int(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1; // the device went away
+        else
+            break;
+    }
+    return error ? -1 : count;
+}
+
+} // namespace zire
