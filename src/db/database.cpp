@@ -4,10 +4,23 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
 
 namespace zire {
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
+
+void prepare_firebird_environment()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || geteuid() == 0)
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/firebird-") + QString::number(geteuid());
+    QDir().mkpath(dir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+}
 
 QString db_problem_message(const QString &error_text)
 {
@@ -38,6 +51,7 @@ Database &Database::td()
 void Database::open(const QString &database_name, const DbCredentials &credentials)
 {
     close();
+    prepare_firebird_environment();
     QSqlDatabase db = QSqlDatabase::contains(connection_name_)
         ? QSqlDatabase::database(connection_name_, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection_name_);

@@ -18,6 +18,13 @@ private:
     QString text_;
 };
 
+// Makes the embedded Firebird engine usable by this user: unless
+// FIREBIRD_LOCK is set, a user other than root gets a lock folder of his own
+// (/tmp/firebird is made by the first user and is closed to the others).
+// The database file itself is locked by the engine, so separate lock folders
+// cannot let two engines write one file. Call before the first connection.
+void prepare_firebird_environment();
+
 // The text every window shows for a database failure.
 QString db_problem_message(const QString &error_text);
 

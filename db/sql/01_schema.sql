@@ -1,0 +1,273 @@
+/* Tables of Zire.gdb, in the column order that the program's copies by
+   position rely on ("insert into TTN_TC select ... from TTN_TIME" names its
+   columns, but archiving copies TTN -> TTN_Y and TTN_TC -> TTN_TCY with
+   "select *"). Keys are allocated by the program as max+1, so there are no
+   generators, unique keys or foreign keys: none of them may refuse a row
+   the program writes. The database's default character set is WIN1251, so
+   columns added later by the upgrade ("add ERRORS varchar(20)") are WIN1251
+   too. REPTTN and REPAKTP are created by the program itself. */
+
+/* Reference data */
+
+create table ADDRPULT (
+  KODP     integer,
+  PORT     varchar(20) character set WIN1251,
+  ADDR     integer,
+  POWERPK  integer,
+  TEK_P    integer,
+  DEL      integer
+);
+
+create table MSHTOK (
+  KODMS    integer,
+  KODP     integer,
+  N_MS     integer,
+  N_KANAL  integer,
+  POWER    integer,
+  VERSPO   numeric(2,0),
+  TEK      integer,
+  DEL      integer
+);
+
+create table NP (
+  KODNP    integer,
+  NAMENP   varchar(50) character set WIN1251,
+  CODENP   char(4) character set WIN1251,
+  DEL      integer
+);
+
+create table OPERATOR (
+  KODOP    integer,
+  FIO      varchar(49) character set WIN1251,
+  CODEOP   varchar(6) character set WIN1251,
+  DEL      integer
+);
+
+create table POSTAV (
+  KODSEND  integer,
+  NAMESEND varchar(30) character set WIN1251,
+  DEL      integer
+);
+
+create table XRAN (
+  NAMEX    varchar(100) character set WIN1251,
+  ADDR     varchar(100) character set WIN1251,
+  TEL      varchar(100) character set WIN1251,
+  FAX      varchar(100) character set WIN1251,
+  PR       integer
+);
+
+/* One column only: the program inserts into STN without a column list. */
+create table STN (
+  NAMESTN  varchar(50) character set WIN1251
+);
+
+create table TIPTC (
+  NAME     varchar(9) character set WIN1251,
+  NUM      integer
+);
+
+/* Tasks and their tank cars; the archive tables repeat them column for column. */
+
+create table TTN (
+  KODP     integer,
+  KODMS    integer,
+  DATE1    date,
+  TIME1    char(8) character set WIN1251,
+  NUMTTN   numeric(9,0),
+  KOL_TC   numeric(3,0),
+  TIP_BD   integer,
+  FIO      varchar(50) character set WIN1251,
+  PRIZN    integer,
+  KODSEND  numeric(9,0)
+);
+
+create table TTN_TC (
+  NUMTTN    numeric(9,0),
+  KODNP     integer,
+  NUM_TC    varchar(9) character set WIN1251,
+  TIP_TC    varchar(9) character set WIN1251,
+  PRIZN_TC  integer,
+  DATE1     date,
+  TIME1     char(8) character set WIN1251,
+  DD        integer,
+  MM        integer,
+  YYYY      integer,
+  HH        integer,
+  NN        integer,
+  HF        numeric(15,3),
+  HW        numeric(15,3),
+  T         numeric(15,3),
+  P         numeric(15,3),
+  V         numeric(15,3),
+  M         numeric(15,3),
+  NUMTIP_TC integer,
+  NUM_PK    varchar(20) character set WIN1251,
+  H_NAK     numeric(15,3),
+  T_NAK     numeric(15,3),
+  P_NAK     numeric(15,3),
+  M_NAK     numeric(15,3),
+  PLOMBA    varchar(11) character set WIN1251,
+  V1        numeric(15,3),
+  M1        numeric(15,3),
+  VW        numeric(15,3),
+  POG_PROC  numeric(15,4),
+  POG_M     numeric(15,3),
+  PRIZ_HW   numeric(2,0),
+  PRIZ_P    numeric(2,0),
+  P_20      double precision,
+  KODSEND   numeric(9,0),
+  N_NAKLAD  varchar(20) character set WIN1251,
+  NUMZ      numeric(4,0),
+  DATEZ     date,
+  TIMEZ     char(8) character set WIN1251
+);
+
+create table TTN_Y (
+  KODP     integer,
+  KODMS    integer,
+  DATE1    date,
+  TIME1    char(8) character set WIN1251,
+  NUMTTN   numeric(9,0),
+  KOL_TC   numeric(3,0),
+  TIP_BD   integer,
+  FIO      varchar(50) character set WIN1251,
+  PRIZN    integer,
+  KODSEND  numeric(9,0)
+);
+
+create table TTN_TCY (
+  NUMTTN    numeric(9,0),
+  KODNP     integer,
+  NUM_TC    varchar(9) character set WIN1251,
+  TIP_TC    varchar(9) character set WIN1251,
+  PRIZN_TC  integer,
+  DATE1     date,
+  TIME1     char(8) character set WIN1251,
+  DD        integer,
+  MM        integer,
+  YYYY      integer,
+  HH        integer,
+  NN        integer,
+  HF        numeric(15,3),
+  HW        numeric(15,3),
+  T         numeric(15,3),
+  P         numeric(15,3),
+  V         numeric(15,3),
+  M         numeric(15,3),
+  NUMTIP_TC integer,
+  NUM_PK    varchar(20) character set WIN1251,
+  H_NAK     numeric(15,3),
+  T_NAK     numeric(15,3),
+  P_NAK     numeric(15,3),
+  M_NAK     numeric(15,3),
+  PLOMBA    varchar(11) character set WIN1251,
+  V1        numeric(15,3),
+  M1        numeric(15,3),
+  VW        numeric(15,3),
+  POG_PROC  numeric(15,4),
+  POG_M     numeric(15,3),
+  PRIZ_HW   numeric(2,0),
+  PRIZ_P    numeric(2,0),
+  P_20      double precision,
+  KODSEND   numeric(9,0),
+  N_NAKLAD  varchar(20) character set WIN1251,
+  NUMZ      numeric(4,0),
+  DATEZ     date,
+  TIMEZ     char(8) character set WIN1251
+);
+
+/* Working tables */
+
+create table NUMTTN (
+  NUMTTN   integer
+);
+
+/* The task being entered: NUM_Z in place of NUMZ, PRIZN in place of PRIZN_TC. */
+create table TTN_TIME (
+  NUM_Z     integer,
+  NUMTTN    numeric(9,0),
+  KODNP     integer,
+  NUM_TC    varchar(9) character set WIN1251,
+  TIP_TC    varchar(9) character set WIN1251,
+  PRIZN     integer,
+  DATE1     date,
+  TIME1     char(8) character set WIN1251,
+  DD        integer,
+  MM        integer,
+  YYYY      integer,
+  HH        integer,
+  NN        integer,
+  HF        numeric(15,3),
+  HW        numeric(15,3),
+  T         numeric(15,3),
+  P         numeric(15,3),
+  V         numeric(15,3),
+  M         numeric(15,3),
+  NUMTIP_TC integer,
+  NUM_PK    varchar(20) character set WIN1251,
+  H_NAK     numeric(15,3),
+  T_NAK     numeric(15,3),
+  P_NAK     numeric(15,3),
+  M_NAK     numeric(15,3),
+  PLOMBA    varchar(11) character set WIN1251,
+  V1        numeric(15,3),
+  M1        numeric(15,3),
+  VW        numeric(15,3),
+  POG_PROC  numeric(15,4),
+  POG_M     numeric(15,3),
+  PRIZ_HW   numeric(2,0),
+  PRIZ_P    numeric(2,0),
+  P_20      double precision,
+  KODSEND   numeric(9,0),
+  N_NAKLAD  varchar(20) character set WIN1251,
+  DATEZ     date,
+  TIMEZ     char(8) character set WIN1251
+);
+
+/* Results being read from the console. */
+create table TTN_TIME_P (
+  NUM_Z    integer,
+  KODNP    integer,
+  NUM_TC   varchar(9) character set WIN1251,
+  TIP_TC   varchar(9) character set WIN1251,
+  KOL_TC   numeric(3,0),
+  DATE1    date,
+  TIME1    char(8) character set WIN1251,
+  DD       integer,
+  MM       integer,
+  YYYY     integer,
+  HH       integer,
+  NN       integer,
+  HF       numeric(15,3),
+  HW       numeric(15,3),
+  T        numeric(15,3),
+  P        numeric(15,3),
+  NUMTTN   numeric(9,0),
+  ERRORS   varchar(20) character set WIN1251,
+  DATEZ    date,
+  TIMEZ    char(8) character set WIN1251
+);
+
+/* Lists pick tasks by state and date, and every view of a task reads its
+   tank cars; archive reports do the same on the archive tables. */
+create index TTN_NUMTTN on TTN (NUMTTN);
+create index TTN_PRIZN_DATE1 on TTN (PRIZN, DATE1);
+create index TTN_DATE1 on TTN (DATE1);
+create index TTN_TC_NUMTTN on TTN_TC (NUMTTN, NUM_TC);
+create index TTN_Y_NUMTTN on TTN_Y (NUMTTN);
+create index TTN_Y_PRIZN_DATE1 on TTN_Y (PRIZN, DATE1);
+create index TTN_TCY_NUMTTN on TTN_TCY (NUMTTN, NUM_TC);
+
+commit;
+
+/* Hidden rows the joins need: "none" for product and supplier, the empty
+   tank-car type, and console/dipstick 0 that unwritten tasks (KODP = 0,
+   KODMS = 0) meet in the task list's join. */
+insert into TIPTC(NAME,NUM) values('    ',0);
+insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1);
+insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1);
+insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(0,'',0,0,0,1);
+insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(0,0,0,1,0,0,0,1);
+
+commit;

@@ -1,0 +1,130 @@
+// zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing.
+#include "database.h"
+#include "paths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+const char *const scripts[] = {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"};
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QByteArray script_text(const QString &sql_dir, const QString &name)
+{
+    QFile f(sql_dir.isEmpty() ? QStringLiteral(":/sql/") + name : QDir(sql_dir).filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString sql_literal(const QString &text)
+{
+    QString t = text;
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// Builds the database under a temporary name beside the target and moves it
+// into place only when every script has run, so a failed run leaves nothing.
+int create_database(const QString &target, const QString &sql_dir, const QString &isql)
+{
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath())) {
+        err() << "zire-setup: cannot create folder " << info.absolutePath() << Qt::endl;
+        return 1;
+    }
+    const QString part = info.absoluteFilePath() + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(part);
+
+    QByteArray script = "set sql dialect 3;\ncreate database " + sql_literal(part).toUtf8()
+        + " user 'SYSDBA' page_size 8192 default character set WIN1251;\n";
+    for (const char *name : scripts) {
+        const QByteArray text = script_text(sql_dir, QString::fromLatin1(name));
+        if (text.isEmpty()) {
+            err() << "zire-setup: script " << name << " not found" << Qt::endl;
+            return 1;
+        }
+        script += "\n/* " + QByteArray(name) + " */\n" + text;
+    }
+    QTemporaryDir tmp;
+    const QString script_path = tmp.filePath(QStringLiteral("create.sql"));
+    QFile sf(script_path);
+    if (!tmp.isValid() || !sf.open(QIODevice::WriteOnly) || sf.write(script) != script.size()) {
+        err() << "zire-setup: cannot write a temporary script" << Qt::endl;
+        return 1;
+    }
+    sf.close();
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), script_path});
+    const bool finished = p.waitForFinished(300000);
+    const QByteArray out = p.readAll();
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        err() << "zire-setup: " << isql << " failed:\n" << QString::fromLocal8Bit(out) << Qt::endl;
+        QFile::remove(part);
+        return 1;
+    }
+    if (!QFile::rename(part, info.absoluteFilePath())) {
+        // Someone made the database meanwhile: keep theirs.
+        QFile::remove(part);
+        if (info.exists()) {
+            QTextStream(stdout) << "zire-setup: " << target << " exists, left as it is" << Qt::endl;
+            return 0;
+        }
+        err() << "zire-setup: cannot move the new database to " << target << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "zire-setup: created " << target << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zire-setup"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Creates the Zire database from its SQL scripts when it is missing; an existing file is never touched."));
+    cli.addHelpOption();
+    const QCommandLineOption database_opt({QStringLiteral("d"), QStringLiteral("database")},
+        QStringLiteral("Database file to create (default: Zire.gdb in the data folder)."), QStringLiteral("path"));
+    const QCommandLineOption sql_opt(QStringLiteral("sql-dir"),
+        QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql (default: the scripts built in)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption isql_opt(QStringLiteral("isql"),
+        QStringLiteral("Firebird's isql program (default: isql-fb or isql on PATH)."), QStringLiteral("program"));
+    cli.addOptions({database_opt, sql_opt, isql_opt});
+    cli.process(app);
+
+    const QString target = cli.isSet(database_opt) ? cli.value(database_opt) : zire::data_file(QStringLiteral("Zire.gdb"));
+    if (QFileInfo::exists(target)) {
+        QTextStream(stdout) << "zire-setup: " << target << " exists, left as it is" << Qt::endl;
+        return 0;
+    }
+    QString isql = cli.value(isql_opt);
+    if (isql.isEmpty())
+        isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"), {QStringLiteral("/usr/bin")});
+    if (isql.isEmpty()) {
+        err() << "zire-setup: Firebird's isql-fb not found (Debian package firebird3.0-utils)" << Qt::endl;
+        return 1;
+    }
+    zire::prepare_firebird_environment();
+    return create_database(target, cli.value(sql_opt), isql);
+}
