@@ -1,0 +1,52 @@
+// Statements on the reference tables NP, OPERATOR, POSTAV, XRAN and STN.
+// Every text a person typed is bound as a parameter; every call throws
+// zire::DbError with the driver's text.
+#pragma once
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zire::refdata {
+
+// Product codes are four digits: "7" becomes "0007".
+QString pad_product_code(const QString &code);
+
+// Keys are allocated as max + 1; the hidden placeholder row (key -1) must not
+// push a new key down to 0, so the first allocated key is 1.
+int next_key(const QString &table, const QString &key_column);
+
+// Products (NP).
+Rows live_products();                                  // ordered by NAMENP
+bool product_name_exists(const QString &name, bool live_only);
+bool product_code_exists(const QString &code, bool live_only);
+int add_product(const QString &name, const QString &padded_code);
+void update_product(int key, const QString &name, const QString &padded_code);
+// True while a tank car, current or archived, names the product.
+bool product_in_use(int key);
+void delete_product(int key);
+
+// Operators (OPERATOR).
+Rows live_operators();                                 // ordered by FIO
+bool operator_exists(const QString &fio);              // every row counts
+int add_operator(const QString &fio, const QString &code);
+void delete_operator(int key);
+
+// Suppliers (POSTAV).
+Rows live_suppliers();                                 // ordered by NAMESEND
+bool supplier_exists(const QString &name);             // every row counts
+int add_supplier(const QString &name);
+void update_supplier(int key, const QString &name);
+bool supplier_in_use(int key);
+void delete_supplier(int key);
+
+// Custodian (kind 1) and bailor (kind 2): NAMEX, ADDR, TEL, FAX.
+std::optional<QStringList> party(int kind);
+void save_party(int kind, const QStringList &fields);
+
+// Shipping station (STN, one column, at most one row).
+std::optional<QString> station();
+void save_station(const QString &name);
+
+} // namespace zire::refdata
