@@ -21,6 +21,8 @@ using namespace zire::test;
 namespace {
 
 // The console's end of a pseudo-terminal whose other end is linked as ports/COM7.
+// The peer takes each frame off the line before the next step, as a console
+// does: the purge before every write would drop a frame still in the pty.
 class PtyExchange : public LinkState {
 protected:
     void SetUp() override
@@ -129,14 +131,15 @@ TEST_F(PtyExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 
 TEST_F(PtyExchange, NoAnswerEndsWithTimeout)
 {
+    const QByteArray frame = hex("55 56 02 00 00 23 24 25 26 00 01 40 00 45 0d");
     recive_comm40();
     EXPECT_EQ(exchange_step(), 1);
+    EXPECT_EQ(hex_of(peer_receive(frame.size())), hex_of(frame));
     EXPECT_EQ(exchange_step(), 0);
+    EXPECT_EQ(hex_of(peer_receive(6)), hex_of(poll_bytes));
     EXPECT_EQ(exchange_step(), -1);
     EXPECT_EQ(StatusPO.State, 3);
     EXPECT_EQ(StatusPO.Err, -1);
-    const QByteArray frame = hex("55 56 02 00 00 23 24 25 26 00 01 40 00 45 0d");
-    EXPECT_EQ(hex_of(peer_receive(frame.size() + 6)), hex_of(frame + poll_bytes));
     EXPECT_EQ(trace_file(), (out_entry(frame) + entry("step=2 return 1") + out_entry(poll_bytes)
                              + entry("TIMEOUT")).toStdString());
 
@@ -219,8 +222,9 @@ TEST_F(PtyExchange, JudgingTheAnswer)
         StatusPO.ErrPO = 99;
         recive_comm46(1);
         EXPECT_EQ(exchange_step(), 1);
+        EXPECT_EQ(peer_receive(16).size(), 16);
         EXPECT_EQ(exchange_step(), 0);
-        EXPECT_EQ(peer_receive(16 + 6).size(), 22);
+        EXPECT_EQ(peer_receive(6).size(), 6);
         QByteArray gathered;
         int result = 0;
         for (const QByteArray &piece : c.pieces) {

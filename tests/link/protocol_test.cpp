@@ -281,6 +281,17 @@ TEST_F(Protocol, RejectedRepliesDecodeNothing)
     }
 }
 
+TEST_F(Protocol, AnswerWithoutEndStopsAtTheFullReceiveBuffer)
+{
+    // 600 + 424 bytes fill the buffer; the step after finds no room and fails
+    // instead of writing past it.
+    const QByteArray junk(600, '\x01');
+    const int result = run_exchange([] { recive_comm46(1); }, {junk, junk, hex("0d")});
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(StatusPO.State, 3);
+    EXPECT_EQ(StatusPO.Err, -1);
+}
+
 TEST_F(Protocol, WithoutPortEveryExchangeFailsAtItsFirstStep)
 {
     recive_comm40();
