@@ -1,0 +1,459 @@
+// Consoles window: adding, soft deleting and marking the current console and dipstick;
+// its close check leaves the chosen console and dipstick for the main window.
+#include "TF_ustMSH.h"
+
+#include "TF_ustMSH1.h"
+#include "database.h"
+#include "keys.h"
+#include "messages.h"
+#include "oplog.h"
+#include "paths.h"
+#include "process_values.h"
+#include "serial_ports.h"
+#include "ustmsh_lists.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace zire;
+using namespace zire::ustmsh;
+using zire::ui::show_message;
+
+namespace {
+// The line carries the console address as a 16-bit value.
+constexpr qint64 max_line_address = 65535;
+
+QString key_sql(int key) { return QString::number(key); }
+
+const QString consoles_sql = QStringLiteral("select * from ADDRPULT where DEL=0");
+} // namespace
+
+TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), parent)
+{
+    setWindowTitle(QStringLiteral("Установки для пульта оператора"));
+
+    Label2 = new QLabel(QStringLiteral("COM - порт :"), this);
+    Label2->setObjectName("Label2");
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName("ComboBox1");
+    Label1 = new QLabel(QStringLiteral("Адрес пульта оператора :"), this);
+    Label1->setObjectName("Label1");
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setMaxLength(9);
+    Label4 = new QLabel(QStringLiteral("Мощность трансивера :"), this);
+    Label4->setObjectName("Label4");
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setObjectName("ComboBox2");
+    ComboBox2->addItems({"0", "1", "2", "3"});
+    ComboBox2->setCurrentIndex(-1);
+    CheckBox1 = new QCheckBox(QStringLiteral("Текущий"), this);
+    CheckBox1->setObjectName("CheckBox1");
+    Label3 = new QLabel(QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
+    Label3->setObjectName("Label3");
+
+    Label5 = new QLabel(QStringLiteral("Адреса пульта оператора :"), this);
+    Label5->setObjectName("Label5");
+    DBGrid1 = new RowGrid(QStringLiteral("DBGrid1"),
+        {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return shown(r, "PORT"); }},
+         {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return shown(r, "ADDR"); }},
+         {QStringLiteral("Мощность трансивера"), [](const QSqlRecord &r) { return shown(r, "POWERPK"); }},
+         {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK_P"); }}},
+        this);
+
+    Label6 = new QLabel(QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
+    Label6->setObjectName("Label6");
+    Label7 = new QLabel(this);
+    Label7->setObjectName("Label7");
+    DBGrid2 = new RowGrid(QStringLiteral("DBGrid2"),
+        {{QStringLiteral("№ метрoштока"), [](const QSqlRecord &r) { return shown(r, "N_MS"); }},
+         {QStringLiteral("Частота канала"), [](const QSqlRecord &r) { return shown(r, "N_KANAL"); }},
+         {QStringLiteral("Мощность"), [](const QSqlRecord &r) { return shown(r, "POWER"); }},
+         {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK"); }},
+         {QStringLiteral("Версия ПУ"), [](const QSqlRecord &r) {
+              return version_words(r, QStringLiteral("c плотномером"));
+          }}},
+        this);
+
+    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button1->setObjectName("Button1");
+    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button3->setObjectName("Button3");
+    Button2 = new QPushButton(QStringLiteral("№ метрoштока"), this);
+    Button2->setObjectName("Button2");
+    Button5 = new QPushButton(QStringLiteral("Выход"), this);
+    Button5->setObjectName("Button5");
+    for (QPushButton *b : {Button1, Button2, Button3, Button5})
+        b->setAutoDefault(false);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(Label2, 0, 0);
+    fields->addWidget(ComboBox1, 0, 1);
+    fields->addWidget(Label1, 1, 0);
+    fields->addWidget(Edit1, 1, 1);
+    fields->addWidget(Label4, 2, 0);
+    fields->addWidget(ComboBox2, 2, 1);
+    fields->addWidget(CheckBox1, 3, 1);
+    auto *dipsticks_heading = new QHBoxLayout;
+    dipsticks_heading->addWidget(Label6);
+    dipsticks_heading->addWidget(Label7);
+    dipsticks_heading->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button3);
+    buttons->addWidget(Button2);
+    buttons->addStretch();
+    buttons->addWidget(Button5);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(fields);
+    all->addWidget(Label3);
+    all->addWidget(Label5);
+    all->addWidget(DBGrid1, 1);
+    all->addLayout(dipsticks_heading);
+    all->addWidget(DBGrid2, 1);
+    all->addLayout(buttons);
+    resize(620, 600);
+
+    connect(Button1, &QPushButton::clicked, this, &TF_ustMSH::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TF_ustMSH::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TF_ustMSH::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid1MouseUp);
+    connect(DBGrid2, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid2MouseUp);
+    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] {
+        try {
+            consoleMoved();
+        } catch (const DbError &e) {
+            show_message(db_problem_message(e.text()));
+        }
+    });
+    keys();
+}
+
+void TF_ustMSH::keys()
+{
+    ui::digits_only(Edit1);
+    // The port list changes with the arrows only; the power list with the mouse only.
+    on_every_key(ComboBox1, [this](QKeyEvent *e) {
+        switch (e->key()) {
+        case Qt::Key_Return: case Qt::Key_Enter:
+            Edit1->setFocus();
+            return true;
+        case Qt::Key_Up: case Qt::Key_Down:
+            return false;
+        default:
+            return !passes_through_list(e->key());
+        }
+    });
+    ui::on_keys(Edit1, [this](int key) {
+        if (key != Qt::Key_Return)
+            return false;
+        ComboBox2->setFocus();
+        return true;
+    });
+    on_every_key(ComboBox2, [this](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            ComboBox1->setFocus();
+            return true;
+        }
+        return !passes_through_list(e->key());
+    });
+}
+
+void TF_ustMSH::setEditMode(bool edit)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, ComboBox1, ComboBox2, CheckBox1, Button1, Button2, Button3})
+        w->setEnabled(edit);
+}
+
+bool TF_ustMSH::editMode() const { return Button1->isEnabled(); }
+
+void TF_ustMSH::openDipsticks(int console_key)
+{
+    DBGrid2->open(Database::td().select(QStringLiteral("select * from MSHTOK where KODP= ") + key_sql(console_key)
+                                        + QStringLiteral(" and DEL=0")));
+}
+
+// The dipsticks list follows the consoles list's cursor.
+void TF_ustMSH::consoleMoved()
+{
+    const QSqlRecord *console = DBGrid1->current();
+    if (!console) {
+        DBGrid2->closeList();
+        Label7->clear();
+        return;
+    }
+    openDipsticks(int_of(*console, "KODP"));
+    DBGrid2->locate("TEK", 1);
+    Label7->setText(shown(*console, "ADDR"));
+}
+
+void TF_ustMSH::openConsoles()
+{
+    DBGrid1->open(Database::td().select(consoles_sql));
+    DBGrid1->locate("TEK_P", 1);
+    consoleMoved();
+}
+
+void TF_ustMSH::FormShow()
+{
+    ComboBox1->clear();
+    ComboBox1->addItems(serial_port_names(ports_folder()));
+    ComboBox1->setCurrentIndex(-1);
+    Label7->clear();
+    try {
+        refresh_console_count();
+        refresh_dipstick_count();
+        openConsoles();
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+    }
+    Edit1->clear();
+    if (ComboBox1->isEnabled())
+        ComboBox1->setFocus();
+    write_log(QStringLiteral("Вход в установки для пульта оператора.Данные при входе:\n"));
+    write_log(QStringLiteral("Адрес ПУ- ") + QString::number(link_console_address) + QStringLiteral(".\n"));
+    write_log(QStringLiteral("Номер метршт.- ") + QString::number(link_dipstick_number) + QStringLiteral(".\n"));
+    write_log(QStringLiteral("Версия ПУ- ") + QString::number(link_console_version) + QStringLiteral(".\n"));
+}
+
+void TF_ustMSH::Button1Click()
+{
+    if (ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty()) {
+        show_message(QStringLiteral("Выберите СОМ-порт!"));
+        ComboBox1->setFocus();
+        return;
+    }
+    if (Edit1->text().isEmpty()) {
+        show_message(QStringLiteral("Введите адрес пульта оператора"));
+        Edit1->setFocus();
+        return;
+    }
+    if (ComboBox2->currentIndex() < 0) {
+        show_message(QStringLiteral("Выберите мощность пульта оператора"));
+        ComboBox2->setFocus();
+        return;
+    }
+    const qint64 address = Edit1->text().toLongLong();
+    if (address > max_line_address) {
+        show_message(QStringLiteral("Адрес ПУ не может быть больше 65535!"));
+        Edit1->setFocus();
+        return;
+    }
+    try {
+        Database &db = Database::td();
+        const bool current = CheckBox1->isChecked();
+        if (current)
+            db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
+        const int key = db.scalar(QStringLiteral("select max(KODP) as M from  ADDRPULT ")).toInt() + 1;
+        db.exec(QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  values(:Port,:Addr,")
+                    + key_sql(key) + QStringLiteral(",:Param,0,:Param1)"),
+                {{"Port", ComboBox1->currentText()},
+                 {"Addr", int(address)},
+                 {"Param", current ? 1 : 0},
+                 {"Param1", ComboBox2->currentText().toInt()}});
+        refresh_console_count();
+        openConsoles();
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+        return;
+    }
+    Edit1->clear();
+    ComboBox2->setCurrentIndex(-1);
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setFocus();
+}
+
+void TF_ustMSH::Button2Click()
+{
+    const QSqlRecord *console = DBGrid1->current();
+    if (!console)
+        return;
+    const int key = int_of(*console, "KODP");
+    TF_ustMSH1 *dipsticks = F_ustMSH1();
+    dipsticks->prepare(key, int_of(*console, "ADDR"), /*from_main_menu=*/false, /*edit=*/true);
+    dipsticks->showModal();
+    try {
+        openDipsticks(key);
+        DBGrid2->locate("TEK", 1);
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_ustMSH::Button3Click()
+{
+    const QSqlRecord *console = DBGrid1->current();
+    if (!console)
+        return;
+    const QString key = key_sql(int_of(*console, "KODP"));
+    try {
+        Database &db = Database::td();
+        db.exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= ") + key);
+        db.exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=") + key);
+        refresh_console_count();
+        refresh_dipstick_count();
+        openConsoles();
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
+{
+    if (!editMode() || DBGrid1->isEmpty() || button != Qt::RightButton)
+        return;
+    const QSqlRecord row = *DBGrid1->current();
+    if (int_of(row, "TEK_P") == 1)
+        return;
+    const int key = int_of(row, "KODP");
+    try {
+        Database &db = Database::td();
+        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
+        db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key_sql(key)
+                + QStringLiteral(" and POWERPK is null"));
+        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=") + key_sql(key));
+        DBGrid1->open(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")));
+        DBGrid1->locate("KODP", key);
+        consoleMoved();
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_ustMSH::DBGrid2MouseUp(Qt::MouseButton button)
+{
+    if (!editMode() || DBGrid2->isEmpty() || button != Qt::RightButton || DBGrid1->isEmpty())
+        return;
+    const QSqlRecord row = *DBGrid2->current();
+    if (int_of(row, "TEK") == 1)
+        return;
+    if (int_of(row, "N_MS") == 0) {
+        show_message(QStringLiteral("Введите № метроштока"));
+        return;
+    }
+    const int console_key = int_of(*DBGrid1->current(), "KODP");
+    try {
+        Database &db = Database::td();
+        db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP = ") + key_sql(console_key));
+        db.exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=") + key_sql(int_of(row, "KODMS")));
+        openDipsticks(console_key);
+    } catch (const DbError &e) {
+        show_message(db_problem_message(e.text()));
+    }
+}
+
+bool TF_ustMSH::FormCloseQuery()
+{
+    // The user may end the program instead of mending the data.
+    auto quit_or_stay = [] {
+        if (!ui::ask_yes_no(QStringLiteral("Закрыть приложение?")))
+            return false;
+        quit_requested = 1;
+        return true;
+    };
+    // Puts both lists on a dipstick, its console first.
+    auto show_dipstick = [this](const QSqlRecord &dipstick) {
+        if (DBGrid1->locate("KODP", int_of(dipstick, "KODP")))
+            consoleMoved();
+        DBGrid2->locate("KODMS", int_of(dipstick, "KODMS"));
+        DBGrid2->setFocus();
+    };
+    try {
+        Database &db = Database::td();
+        if (editMode()) {
+            Rows rows = db.select(QStringLiteral("select * from MSHTOK  where N_MS is null and DEL=0"));
+            if (!rows.isEmpty()) {
+                show_message(QStringLiteral("Значение № метроштока не может быть пустым"));
+                show_dipstick(rows.first());
+                return quit_or_stay();
+            }
+            db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where  POWERPK is null"));
+            db.exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
+            db.exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
+            // Dipsticks of a deleted console cannot be reached from here, so they are not held against closing.
+            const QString reachable = QStringLiteral(" and DEL=0 and KODP in (select KODP from ADDRPULT where DEL=0)");
+            rows = db.select(QStringLiteral("select * from MSHTOK  where (POWER>3 or POWER<0)") + reachable);
+            if (!rows.isEmpty()) {
+                show_message(QStringLiteral("Значение мощности в таблице метрштоков должно находиться между 0 и 3"));
+                show_dipstick(rows.first());
+                return false;
+            }
+            rows = db.select(QStringLiteral("select * from MSHTOK  where (N_KANAL>4 or N_KANAL<1)") + reachable);
+            if (!rows.isEmpty()) {
+                show_message(QStringLiteral("Значение частоты канала  должно находиться между 1 и 4"));
+                show_dipstick(rows.first());
+                return false;
+            }
+            rows = db.select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0"));
+            if (!rows.isEmpty()) {
+                show_message(QStringLiteral("Значение мощности трансивера должно находится между 0 и 3"));
+                if (DBGrid1->locate("KODP", int_of(rows.first(), "KODP")))
+                    consoleMoved();
+                return false;
+            }
+        }
+        Rows consoles = db.select(QStringLiteral("select * from ADDRPULT  where TEK_P=1  and DEL=0"));
+        if (consoles.isEmpty()) {
+            show_message(QStringLiteral("Хотя бы один адрес пульта должен быть текущим"));
+            return quit_or_stay();
+        }
+        const QSqlRecord &console = consoles.first();
+        chosen_console_address = int_of(console, "ADDR");
+        chosen_console_key = int_of(console, "KODP");
+        chosen_console_power = int_of(console, "POWERPK");
+        link_port_name = text_of(console, "PORT");
+        if (link_console_key == 0) {
+            // No console was known yet: this one is the link's at once.
+            link_console_key = chosen_console_key;
+            link_console_address = chosen_console_address;
+            link_console_power = chosen_console_power;
+        }
+        Rows dipsticks = db.select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = ")
+                                   + key_sql(chosen_console_key));
+        if (dipsticks.isEmpty()) {
+            show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
+            return quit_or_stay();
+        }
+        const QSqlRecord &dipstick = dipsticks.first();
+        const int number = int_of(dipstick, "N_MS");
+        const int key = int_of(dipstick, "KODMS");
+        const int version = int_of(dipstick, "VERSPO");
+        if (key == link_dipstick_key && number == link_dipstick_number) {
+            link_dipstick_number = number;
+            link_dipstick_key = key;
+            link_console_version = version;
+        }
+        // Chosen follows the current dipstick in both cases, so that returning to
+        // the link's dipstick leaves no stale change for the main window to load.
+        chosen_dipstick_number = number;
+        chosen_dipstick_key = key;
+        chosen_console_version = version;
+    } catch (const DbError &e) {
+        // A broken connection must not hold the window open; the chosen values stay as they were.
+        show_message(db_problem_message(e.text()));
+        DBGrid1->closeList();
+        DBGrid2->closeList();
+        return true;
+    }
+    DBGrid1->closeList();
+    DBGrid2->closeList();
+    write_log(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"));
+    write_log(QStringLiteral("Адрес ПУ- ") + QString::number(chosen_console_address) + QStringLiteral(".\n"));
+    write_log(QStringLiteral("Номер метршт.- ") + QString::number(chosen_dipstick_number) + QStringLiteral(".\n"));
+    write_log(QStringLiteral("Версия ПУ- ") + QString::number(chosen_console_version) + QStringLiteral(".\n"));
+    return true;
+}
+
+TF_ustMSH *F_ustMSH()
+{
+    static TF_ustMSH *window = new TF_ustMSH;
+    return window;
+}
