@@ -19,9 +19,9 @@ struct Settings {
     qint32 write_resume[2] = {0, 0};
     qint32 read_resume[5] = {0, 0, 0, 0, 0};
     // TFD.dat: export settings.
-    qint32 export_flag = 1;
-    qint32 export_second = 1;
-    QByteArray export_folder;     // 250 bytes as stored
+    qint32 export_switch = 1;
+    qint32 export_in_work_folder = 1;
+    QByteArray export_path;       // 250-byte field as stored (Windows-1251)
     qint32 next_task_number = 0;
 };
 

@@ -1,0 +1,577 @@
+// Main window: start-up, menu, current console panel, maintenance exchanges.
+#include "TF_main.h"
+
+#include "TF_retpar.h"
+#include "database.h"
+#include "inifile.h"
+#include "exchange.h"
+#include "protocol.h"
+#include "messages.h"
+#include "oplog.h"
+#include "paths.h"
+#include "process_values.h"
+#include "skins.h"
+#include "startup_files.h"
+#include "upgrade.h"
+#include "windows_api.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMenuBar>
+#include <QSqlRecord>
+
+namespace zire {
+
+namespace {
+const QString caption = QStringLiteral("Работа с электронным метроштоком (Версия 1.2.2)");
+const QString wrong_mode = QStringLiteral("Проверьте пульт!Выставлен неверный режим  !");
+const QString bad_format = QStringLiteral("Неверный формат посылки!");
+const QString load_question = QStringLiteral("Загрузить данные метроштока в пульт?");
+} // namespace
+
+QString console_version_text(int version)
+{
+    if (version == 0)
+        return QStringLiteral("0 (с плотномером)");
+    return QString::number(version) + QStringLiteral("(без плотномера)");
+}
+
+TF_main *F_main()
+{
+    static TF_main *instance = new TF_main;
+    return instance;
+}
+
+TF_main::TF_main(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TF_main"));
+    setWindowTitle(caption);
+
+    auto *panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(panel);
+    auto caption_label = [panel](const QString &text) { return new QLabel(text, panel); };
+    auto value_label = [panel](const char *name) {
+        auto *l = new QLabel(panel);
+        l->setObjectName(QLatin1String(name));
+        l->setMinimumWidth(160);
+        return l;
+    };
+    grid->addWidget(caption_label(QStringLiteral("Текущие данные :")), 0, 0, 1, 2);
+    grid->addWidget(caption_label(QStringLiteral("Адрес ПУ :")), 1, 0);
+    grid->addWidget(Label3 = value_label("Label3"), 1, 1);
+    grid->addWidget(caption_label(QStringLiteral("№ метрoштока ПУ :")), 2, 0);
+    grid->addWidget(Label4 = value_label("Label4"), 2, 1);
+    grid->addWidget(caption_label(QStringLiteral("Версия ПУ :")), 3, 0);
+    grid->addWidget(Label6 = value_label("Label6"), 3, 1);
+    grid->setRowStretch(4, 1);
+    setCentralWidget(panel);
+    resize(640, 360);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(false);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TF_main::Timer1Timer);
+
+    buildMenu();
+}
+
+TF_main::~TF_main() = default;
+
+void TF_main::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (shown_once_)
+        return;
+    shown_once_ = true;
+    // Start-up opens dialogs of its own; run it once the window is up.
+    QTimer::singleShot(0, this, &TF_main::FormShow);
+}
+
+void TF_main::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QMainWindow::closeEvent(e);
+}
+
+void TF_main::requestEnd()
+{
+    end_requested_ = true;
+    emit applicationEndRequested();
+}
+
+bool TF_main::acquireSingleCopy()
+{
+    lock_ = std::make_unique<QLockFile>(data_file(QStringLiteral("zire.lock")));
+    // A lock left by a crashed copy is taken over: QLockFile checks the pid.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(10))
+        return true;
+    lock_.reset();
+    return false;
+}
+
+void TF_main::selectSkin(const QString &name)
+{
+    skin_name_ = apply_skin(name);
+}
+
+void TF_main::FormShow()
+{
+    // 1. One copy at a time.
+    if (!acquireSingleCopy()) {
+        requestEnd();
+        return;
+    }
+    // 2.-4. Separators are the process's own ("." everywhere); caption; labels.
+    QLocale::setDefault(QLocale::c());
+    setWindowTitle(caption);
+    settings.working_folder = QDir::currentPath();
+    if (!settings.working_folder.endsWith(QLatin1Char('/')))
+        settings.working_folder += QLatin1Char('/');
+    Label3->clear();
+    Label4->clear();
+    Label6->clear();
+
+    // 5. INI file and skin.
+    IniFile ini(ini_path());
+    ini.load();
+    selectSkin(ini.value(ini_section, QStringLiteral("SkinName"), QStringLiteral("Acryl (internal)")));
+    settings.date_error_flag = ini.intValue(ini_section, QStringLiteral("ErrDate"), 0);
+    settings.builtin_password = ini.value(ini_section, QStringLiteral("Password"), QStringLiteral("PRIMUL"));
+    const DbCredentials credentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
+                                    ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))};
+
+    // 6.-9. Operation log and settings files.
+    rotate_log(QDate::currentDate());
+    write_log(QStringLiteral("RudUvi.Начало работы.\n"));
+    load_password_file();
+    load_timer_file();
+    Timer1->setInterval(settings.main_interval);
+    load_checksum_file();
+
+    // 10.-20. One guarded block: the first failure ends it, the port stays closed.
+    try {
+        const QString path = data_file(QStringLiteral("Zire.gdb"));
+        try {
+            Database::td().open(path, credentials);
+        } catch (const DbError &) {
+            // The file is held by a server: go through it.
+            Database::td().open(QStringLiteral("localhost:") + path, credentials);
+        }
+        load_resume_files();
+        run_schema_upgrade(Database::td());
+
+        if (!load_trace_file())
+            show_trace_dialog();
+        if (!load_export_file())
+            show_export_settings();
+
+        loadCurrentConsole();
+        if (end_requested_)
+            return;
+
+        const Rows counter = Database::td().select(QStringLiteral("select * from NUMTTN "));
+        if (counter.isEmpty()) {
+            Database::td().exec(QStringLiteral("insert into  NUMTTN  values(%1)").arg(settings.next_task_number + 1));
+            settings.next_task_number = 1;
+        } else {
+            settings.next_task_number = counter.first().value(QStringLiteral("NUMTTN")).toInt();
+        }
+
+        if (open_port(link_port_name)) {
+            Timer1->setInterval(settings.main_interval);
+            link_check();
+            Timer1->start();
+        } else {
+            Timer1->stop();
+            ui::show_message(QStringLiteral("Ошибка открытия порта"));
+            write_log(QStringLiteral("Ошибка открытия порта.\n"));
+        }
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+        write_log(QStringLiteral("Ошибка открытия БД Zire.gdb при загрузке.\n"));
+    }
+}
+
+void TF_main::loadCurrentConsole()
+{
+    link_port_name.clear();
+    link_console_address = 0;
+    Database &db = Database::td();
+    const Rows consoles = db.select(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"));
+    if (consoles.isEmpty()) {
+        quit_requested = 0;
+        show_console_settings(true);
+        if (quit_requested == 1) {
+            requestEnd();
+            return;
+        }
+        Label3->setText(QString::number(link_console_address));
+    } else {
+        const QSqlRecord &c = consoles.first();
+        link_console_key = c.value(QStringLiteral("KODP")).toInt();
+        link_port_name = text_of(c, QStringLiteral("PORT"));
+        link_console_address = c.value(QStringLiteral("ADDR")).toInt();
+        link_console_power = c.value(QStringLiteral("POWERPK")).toInt();
+        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(link_console_address));
+        Label3->setText(QString::number(link_console_address));
+    }
+
+    const Rows dipsticks = db.select(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=%1")
+                                         .arg(link_console_key));
+    if (dipsticks.isEmpty()) {
+        show_dipstick_settings(true, link_console_key, link_console_address);
+        if (quit_requested == 1) {
+            requestEnd();
+            return;
+        }
+        showLinkDipstick();
+    } else {
+        const QSqlRecord &d = dipsticks.first();
+        link_dipstick_number = d.value(QStringLiteral("N_MS")).toInt();
+        link_dipstick_key = d.value(QStringLiteral("KODMS")).toInt();
+        link_console_version = d.value(QStringLiteral("VERSPO")).toInt();
+        showLinkDipstick();
+        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(link_dipstick_number));
+        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(link_console_version));
+        chosen_dipstick_number = link_dipstick_number;
+        chosen_dipstick_key = link_dipstick_key;
+        chosen_console_version = link_console_version;
+    }
+}
+
+void TF_main::showLinkDipstick()
+{
+    Label4->setText(QString::number(link_dipstick_number));
+    Label6->setText(console_version_text(link_console_version));
+}
+
+void TF_main::FormClose()
+{
+    Timer1->stop();
+    close_port();
+    Database::td().close();
+    IniFile ini(ini_path());
+    ini.load();
+    ini.setValue(ini_section, QStringLiteral("SkinName"), skin_name_);
+    ini.setValue(ini_section, QStringLiteral("ErrDate"), QString::number(settings.date_error_flag));
+    ini.save();
+    lock_.reset();
+}
+
+// ---- console maintenance ----
+
+void TF_main::startTimer1()
+{
+    Timer1->setInterval(settings.main_interval);
+    Timer1->start();
+}
+
+void TF_main::N21Click()
+{
+    if (!exchange_driver().port_is_open()) {
+        ui::show_message(QStringLiteral("Не открыт порт!"));
+        return;
+    }
+    link_check();
+    startTimer1();
+}
+
+void TF_main::N14Click()
+{
+    recive_comm40();
+    startTimer1();
+}
+
+void TF_main::N15Click()
+{
+    try {
+        const Rows rows = Database::td().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(link_dipstick_key));
+        if (rows.isEmpty()) {
+            ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
+            return;
+        }
+        const QSqlRecord &r = rows.first();
+        recive_comm41(link_dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
+                      r.value(QStringLiteral("POWER")).toInt(), r.value(QStringLiteral("VERSPO")).toInt());
+        startTimer1();
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_main::N16Click()
+{
+    recive_comm49();
+    startTimer1();
+}
+
+void TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
+{
+    const Rows rows = Database::td().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(dipstick_key));
+    if (rows.isEmpty())
+        return;
+    const QSqlRecord &r = rows.first();
+    const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : chosen_console_version;
+    recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
+                  r.value(QStringLiteral("POWER")).toInt(), version);
+    startTimer1();
+}
+
+void TF_main::N2Click()
+{
+    if (!password_passed())
+        return;
+    try {
+        quit_requested = 0;
+        show_console_settings(true);
+        if (quit_requested == 1) {
+            requestEnd();
+            close();
+            return;
+        }
+        const Rows rows = Database::td().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1 and DEL=0"));
+        if (!rows.isEmpty())
+            link_console_power = rows.first().value(QStringLiteral("POWERPK")).toInt();
+        Label3->setText(QString::number(link_console_address));
+
+        close_port();
+        if (!open_port(link_port_name))
+            ui::show_message(QStringLiteral("Ошибка открытия порта"));
+
+        if (chosen_console_key != link_console_key || chosen_console_address != link_console_address) {
+            link_console_address = chosen_console_address;
+            link_console_key = chosen_console_key;
+            link_console_power = chosen_console_power;
+            Label3->setText(QString::number(link_console_address));
+        }
+        if (chosen_dipstick_key == link_dipstick_key)
+            return;
+        if (ui::ask_yes_no(load_question)) {
+            sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, false);
+        } else {
+            link_dipstick_number = chosen_dipstick_number;
+            link_dipstick_key = chosen_dipstick_key;
+            link_console_version = chosen_console_version;
+            showLinkDipstick();
+        }
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_main::N31Click()
+{
+    if (!password_passed())
+        return;
+    try {
+        show_dipstick_settings(true, link_console_key, link_console_address);
+        if (chosen_dipstick_key == link_dipstick_key)
+            return;
+        if (ui::ask_yes_no(load_question)) {
+            write_log(QStringLiteral("При смене номера метршт. загрузка новых данных в пульт.\n"));
+            sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, true);
+        } else {
+            write_log(QStringLiteral("При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
+            link_dipstick_number = chosen_dipstick_number;
+            link_dipstick_key = chosen_dipstick_key;
+            link_console_version = chosen_console_version;
+            showLinkDipstick();
+        }
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+    }
+}
+
+void TF_main::WriteTaskClick()
+{
+    if (settings.date_error_flag)
+        ui::show_message(QStringLiteral("Проведите установку даты и времени в пульте!"));
+}
+
+void TF_main::Timer1Timer()
+{
+    Timer1->stop();
+    const int step = exchange_step();
+    if (step == 1)
+        Timer1->setInterval(settings.poll_delay);
+    else if (Timer1->interval() == settings.poll_delay)
+        Timer1->setInterval(settings.main_interval);
+    ExchangeStatus &st = StatusPO;
+    if (st.State != 3) {
+        Timer1->start();
+        return;
+    }
+    st.State = 0;
+    const int err = st.Err;
+    const int err_po = st.ErrPO;
+    if (st.FrameCode == 0x07) {
+        handleLinkCheck(err, err_po);
+        return;
+    }
+    switch (st.Command) {
+    case 0x49: handleClock(err, err_po); break;
+    case 0x40: handleReadParameters(err, err_po); break;
+    case 0x41: handleWriteParameters(err, err_po); break;
+    default: Timer1->start(); break;
+    }
+}
+
+void TF_main::handleLinkCheck(int err, int err_po)
+{
+    if (err == 0 && err_po == 0)
+        ui::show_message(QStringLiteral("Связь установлена!"));
+    else if (err_po == 255)
+        ui::show_message(wrong_mode);
+    else if (err_po == 254)
+        ui::show_message(bad_format);
+    else {
+        ui::show_message(QStringLiteral("Нет связи"));
+        write_log(QStringLiteral("Нет связи.\n"));
+    }
+}
+
+void TF_main::handleClock(int err, int err_po)
+{
+    if (err == 0 && err_po == 0) {
+        settings.date_error_flag = 0;
+        ui::show_message(QStringLiteral("Дата и время загружены"));
+    } else if (err_po == 255) {
+        ui::show_message(wrong_mode);
+    } else if (err_po == 254) {
+        ui::show_message(bad_format);
+    } else {
+        ui::show_message(QStringLiteral("Ошибка загрузки даты и времени"));
+        write_log(QStringLiteral("Ошибка загрузки даты и времени.\n"));
+    }
+}
+
+void TF_main::handleReadParameters(int err, int err_po)
+{
+    if (err == 0 && err_po == 0) {
+        const ConsoleParameters &par = AnswReadPar;
+        F_retpar()->fill(par.N_MS, par.N_KANAL, par.POWER, par.VERSPO);
+        F_retpar()->showModal();
+    } else if (err_po == 255) {
+        ui::show_message(wrong_mode);
+    } else if (err_po == 254) {
+        ui::show_message(bad_format);
+    } else {
+        ui::show_message(QStringLiteral("Ошибка чтения параметров"));
+    }
+}
+
+void TF_main::handleWriteParameters(int err, int err_po)
+{
+    link_dipstick_number = chosen_dipstick_number;
+    link_dipstick_key = chosen_dipstick_key;
+    link_console_version = chosen_console_version;
+    if (err == 0 && err_po == 0) {
+        ui::show_message(QStringLiteral("Параметры записаны!"));
+        write_log(QStringLiteral("Параметры метрштока записаны.\n"));
+        showLinkDipstick();
+    } else if (err_po == 255) {
+        showLinkDipstick();
+        write_log(QStringLiteral("Выставлен неверный режим.\n"));
+        ui::show_message(QStringLiteral("Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."));
+    } else if (err_po == 254) {
+        showLinkDipstick();
+        write_log(QStringLiteral("Неверный формат посылки.\n"));
+        ui::show_message(QStringLiteral("Внимание!Неверный формат посылки!  Для смены параметров используйте пункт меню : Пульт->Запись параметров."));
+    } else {
+        showLinkDipstick();
+        ui::show_message(QStringLiteral("Внимание!Ошибка записи параметров.Для смены параметров используйте пункт меню : Пульт->Запись параметров."));
+        write_log(QStringLiteral("Ошибка записи параметров метрштока.\n"));
+    }
+}
+
+} // namespace zire
+
+namespace zire {
+
+void TF_main::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    auto item = [this](QMenu *menu, const QString &text, const char *name, auto handler) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto top_item = [this, bar](const QString &text, const char *name, auto handler) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+
+    QMenu *setup = bar->addMenu(QStringLiteral("&Установки"));
+    QMenu *console = setup->addMenu(QStringLiteral("Пульт оператора"));
+    item(console, QStringLiteral("Редактирование"), "N2", &TF_main::N2Click);
+    item(console, QStringLiteral("Просмотр"), "N3", [] { show_console_settings(false); });
+    QMenu *dipstick = setup->addMenu(QStringLiteral("Метрoшток"));
+    item(dipstick, QStringLiteral("Редактирование"), "N31", &TF_main::N31Click);
+    item(dipstick, QStringLiteral("Просмотр"), "N32",
+         [] { show_dipstick_settings(false, link_console_key, link_console_address); });
+    item(setup, QStringLiteral("Организация-хранитель"), "N_xran1", [] { show_custodian(1); });
+    item(setup, QStringLiteral("Поклажедатель"), "N_xran2", [] { show_custodian(2); });
+    item(setup, QStringLiteral("Станция отгрузки"), "N_stn", [] { show_station(); });
+    item(setup, QStringLiteral("Поставщики"), "N_post", [] { show_suppliers(); });
+    item(setup, QStringLiteral("Операторы"), "N_op", [] { show_operators(); });
+    item(setup, QStringLiteral("Нефтепродукты"), "N_np", [] { show_products(); });
+    item(setup, QStringLiteral("Работа с IZ.mdb(Ms Access)"), "N_tf", [] { show_export_settings(); });
+    item(setup, QStringLiteral("Ведение протокола"), "N_vedprot", [] { show_trace_dialog(); });
+    item(setup, QStringLiteral("Установка пароля"), "N_parol", [] { show_password_change(); });
+    item(setup, QStringLiteral("Таймаут на чтение/запись"), "N_tout", [] {
+        if (password_passed())
+            show_timer_dialog();
+    });
+    item(setup, QStringLiteral("Флаг контрольной суммы"), "N_ks", [] {
+        if (password_passed())
+            show_checksum_dialog();
+    });
+    QMenu *design = setup->addMenu(QStringLiteral("Дизайн"));
+    for (const Skin &s : skins()) {
+        QAction *a = design->addAction(s.menu_caption);
+        a->setObjectName(QStringLiteral("Skin_") + s.menu_caption);
+        const QString name = s.name;
+        connect(a, &QAction::triggered, this, [this, name] { selectSkin(name); });
+    }
+
+    QMenu *pult = bar->addMenu(QStringLiteral("&Пульт"));
+    item(pult, QStringLiteral("Проверка связи"), "N21", &TF_main::N21Click);
+    item(pult, QStringLiteral("Чтение параметров"), "N14", &TF_main::N14Click);
+    item(pult, QStringLiteral("Запись параметров"), "N15", &TF_main::N15Click);
+    item(pult, QStringLiteral("Загрузка времени и даты"), "N16", &TF_main::N16Click);
+
+    // Task, exchange, correction, report and archive windows join these
+    // items as they are built; until then the items are shown disabled.
+    auto later = [](QMenu *menu, const QString &text, const char *name) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setEnabled(false);
+    };
+    QMenu *task = bar->addMenu(QStringLiteral("&Задание"));
+    QMenu *forming = task->addMenu(QStringLiteral("Формирование"));
+    later(forming, QStringLiteral("Стандартное"), "N_ttn");
+    later(forming, QStringLiteral("Операторское"), "N_ttno");
+    later(forming, QStringLiteral("Упрощенное"), "N_ttnshort");
+    later(task, QStringLiteral("Редактирование"), "N_ttnedit");
+    later(task, QStringLiteral("Просмотр"), "N_viewt");
+
+    top_item(QStringLiteral("&Запись задания  в ПУ"), "N_puskttn", &TF_main::WriteTaskClick);
+    top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] {})->setEnabled(false);
+    top_item(QStringLiteral("Коррекция полученных данных"), "N_vvplot", [] {})->setEnabled(false);
+    QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
+    later(reports, QStringLiteral("Акт приемки"), "N_akt");
+    later(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn");
+    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] {})->setEnabled(false);
+    top_item(QStringLiteral("&Выход"), "N_exit", [this] { close(); });
+}
+
+} // namespace zire

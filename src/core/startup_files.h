@@ -1,0 +1,21 @@
+// Reading the settings files at start-up, creating missing ones with defaults.
+#pragma once
+#include <QString>
+
+namespace zire {
+
+// h2009.dat: the operator password.
+void load_password_file();
+// TOUTN.dat: main interval and poll delay (200..5000 each).
+void load_timer_file();
+// KS.dat: checksum flag.
+void load_checksum_file();
+// FWrTTN.dat and FReadTTN.dat: resume states of writing and reading a task.
+void load_resume_files();
+// VP.dat: trace flag; false when the file is missing (the caller asks).
+bool load_trace_file();
+// TFD.dat: export settings; false when the file is missing (the caller asks).
+bool load_export_file();
+bool save_export_file();
+
+} // namespace zire

@@ -1,0 +1,46 @@
+// A data folder with the supplied database, a console row and the simulator.
+#pragma once
+#include "TF_main.h"
+#include "database.h"
+#include "dbtestsupport.h"
+#include "messages.h"
+#include "process_values.h"
+#include "settings_files.h"
+#include "simsupport.h"
+
+#include <memory>
+
+namespace zire::test {
+
+// Inserts a current console on `port` and its current dipstick.
+inline void add_current_console(int address, const QString &port, int dipstick, int version,
+                                int power = 0)
+{
+    Database &db = Database::td();
+    db.exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,:port,:addr,:power,1,0)",
+            {{"port", port}, {"addr", address}, {"power", power}});
+    db.exec("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(1,1,:n,2,3,:v,1,0)",
+            {{"n", dipstick}, {"v", version}});
+}
+
+// A fresh home with the supplied database, prepared before start-up runs.
+class StartupHome : public TempHome {
+public:
+    explicit StartupHome(const std::function<void()> &prepare = {})
+    {
+        install_database(*this);
+        if (prepare) {
+            Database::td().open(data("Zire.gdb"), DbCredentials{});
+            prepare();
+            Database::td().close();
+        }
+    }
+};
+
+// Runs Timer1 until the current exchange has been handled.
+inline bool run_exchange(TF_main &w)
+{
+    return wait_until([&w] { return !w.Timer1->isActive(); }, 15000);
+}
+
+} // namespace zire::test

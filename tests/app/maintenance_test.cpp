@@ -1,0 +1,133 @@
+// Console maintenance from the main window, end to end with the simulator.
+#include "app_fixture.h"
+#include "TF_retpar.h"
+#include "exchange.h"
+#include "text1251.h"
+
+#include <QLabel>
+
+using namespace zire;
+using namespace zire::test;
+
+namespace {
+
+// Main window started against the simulator on COM1, link check answered.
+struct Started {
+    StartupHome home{[] { add_current_console(1, "COM1", 321, 0, 2); }};
+    std::unique_ptr<ConsoleSim> sim;
+    ui::Capture capture;
+    TF_main w;
+
+    explicit Started(const QStringList &sim_args = {})
+    {
+        write_file(home.data("VP.dat"), pack_int32({1}));
+        write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
+        sim = std::make_unique<ConsoleSim>(sim_args);
+        w.FormShow();
+        run_exchange(w);
+        capture.messages.clear();
+    }
+    ~Started() { w.FormClose(); }
+    QString log() const { return from_cp1251(read_file(home.data("Prot.txt"))); }
+};
+
+} // namespace
+
+struct Reaction {
+    const char *mode;       // simulator command before the exchange
+    const char *message;    // expected message box text
+};
+
+TEST(Maintenance, ClockLoadClearsTheDateErrorFlag)
+{
+    Started s;
+    ASSERT_TRUE(s.sim->ready());
+    settings.date_error_flag = 1;
+    s.w.N16Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Дата и время загружены"});
+    EXPECT_EQ(settings.date_error_flag, 0);
+    const QString state = s.sim->state();
+    const QString today = QDate::currentDate().toString("dd.MM.yy");
+    EXPECT_TRUE(state.contains(today)) << state.toStdString();
+}
+
+TEST(Maintenance, ClockRefusalsByStatus)
+{
+    const Reaction cases[] = {
+        {"mode wrong", "Проверьте пульт!Выставлен неверный режим  !"},
+        {"mode bad-format", "Неверный формат посылки!"},
+        {"fault drop 1", "Ошибка загрузки даты и времени"},
+    };
+    for (const Reaction &c : cases) {
+        Started s;
+        s.sim->command(c.mode);
+        settings.date_error_flag = 1;
+        s.w.N16Click();
+        ASSERT_TRUE(run_exchange(s.w)) << c.mode;
+        EXPECT_EQ(s.capture.messages, QStringList{c.message}) << c.mode;
+        EXPECT_EQ(settings.date_error_flag, 1) << c.mode;
+    }
+}
+
+TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
+{
+    Started s;
+    s.sim->command("fault drop 1");
+    s.w.N21Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Нет связи"});
+    EXPECT_TRUE(s.log().endsWith(" Нет связи.\n"));
+    const QString trace = QString::fromLatin1(read_file(s.home.data("protPO.txt")));
+    EXPECT_TRUE(trace.endsWith("TIMEOUT\n")) << trace.toStdString();
+
+    exchange_driver().close_port();
+    s.capture.messages.clear();
+    s.w.N21Click();
+    EXPECT_EQ(s.capture.messages, QStringList{"Не открыт порт!"});
+    EXPECT_FALSE(s.w.Timer1->isActive());
+    // Reading parameters does not test the port: it fails at its first step.
+    s.capture.messages.clear();
+    s.w.N14Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Ошибка чтения параметров"});
+}
+
+TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
+{
+    Started s;
+    s.w.N15Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
+    EXPECT_TRUE(s.log().endsWith(" Параметры метрштока записаны.\n"));
+
+    QStringList shown;
+    s.capture.script("TF_retpar", [&shown](QDialog &d) {
+        for (const char *name : {"Label2", "Label3", "Label5", "Label7"})
+            shown << d.findChild<QLabel *>(name)->text();
+        static_cast<TF_retpar &>(d).Button1Click();
+    });
+    s.capture.messages.clear();
+    s.w.N14Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_TRUE(s.capture.messages.isEmpty()) << s.capture.messages.join("|").toStdString();
+    EXPECT_EQ(shown, (QStringList{"321", "2", "3", "0"}));
+    EXPECT_EQ(link_dipstick_number, 321);
+    EXPECT_TRUE(s.capture.unexpected.isEmpty());
+}
+
+TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
+{
+    Started s;
+    s.sim->command("mode wrong");
+    chosen_dipstick_number = 99;
+    chosen_dipstick_key = 5;
+    chosen_console_version = 1;
+    s.w.N15Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."});
+    EXPECT_TRUE(s.log().endsWith(" Выставлен неверный режим.\n"));
+    EXPECT_EQ(link_dipstick_key, 5);
+    EXPECT_EQ(s.w.Label4->text(), QString("99"));
+    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+}
