@@ -41,7 +41,7 @@ void write_file(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QString build_dir() { return qEnvironmentVariable("ZIRE_BUILD_DIR", QDir::currentPath()); }
-QString source_dir() { return qEnvironmentVariable("ZIRE_SOURCE_DIR"); }
+QString build_dir() { return qEnvironmentVariable("ZIRE_BUILD_DIR", QStringLiteral(ZIRE_BUILD_DIR)); }
+QString source_dir() { return qEnvironmentVariable("ZIRE_SOURCE_DIR", QStringLiteral(ZIRE_SOURCE_DIR)); }
 
 } // namespace zire::test
