@@ -158,6 +158,18 @@ QStringList Database::columns(const QString &table)
     return names;
 }
 
+QString open_with_server_fallback(Database &db, const QString &path, const DbCredentials &credentials)
+{
+    try {
+        db.open(path, credentials);
+        return path;
+    } catch (const DbError &) {
+        const QString remote = QStringLiteral("localhost:") + path;
+        db.open(remote, credentials);
+        return remote;
+    }
+}
+
 SqlTransaction::SqlTransaction(Database &db) : db_(db.connection())
 {
     if (!db_.isOpen())

@@ -65,6 +65,12 @@ private:
     QString connection_name_ = QStringLiteral("zire");
 };
 
+// Opens Zire.gdb as start-up does: the file path first (embedded engine);
+// when that fails, the same path through the Firebird server on this machine
+// ("localhost:" + path), which is how a file the server holds open is
+// reached. Returns the name that opened; throws DbError with the last failure.
+QString open_with_server_fallback(Database &db, const QString &path, const DbCredentials &credentials);
+
 // Rolls back unless committed, for work that spans several statements.
 class SqlTransaction {
 public:

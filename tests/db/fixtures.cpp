@@ -1,0 +1,75 @@
+// Fixture databases of older releases, made by isql-fb from scripts in the test tree.
+#include "fixtures.h"
+
+#include "database.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zire::test {
+
+namespace {
+
+RunResult run(const QString &program, const QStringList &args)
+{
+    zire::prepare_firebird_environment();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    RunResult r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.output = QStringLiteral("timed out");
+        return r;
+    }
+    r.output = QString::fromLocal8Bit(p.readAll());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+} // namespace
+
+RunResult run_setup(const QStringList &args)
+{
+    return run(build_dir() + QStringLiteral("/zire-setup"), args);
+}
+
+RunResult run_isql(const QString &database, const QByteArray &script)
+{
+    QTemporaryDir tmp;
+    const QString script_path = tmp.filePath(QStringLiteral("script.sql"));
+    write_file(script_path, script);
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script_path};
+    if (!database.isEmpty())
+        args.prepend(database);
+    return run(QStringLiteral("isql-fb"), args);
+}
+
+void make_database_from_fixture(const QString &path, const QString &fixture)
+{
+    QFile::remove(path);
+    const QByteArray body = read_file(source_dir() + QStringLiteral("/tests/db/fixtures/") + fixture);
+    ASSERT_FALSE(body.isEmpty()) << "fixture " << fixture.toStdString() << " missing";
+    QString literal = path;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QByteArray script = "create database '" + literal.toUtf8()
+        + "' user 'SYSDBA' page_size 8192 default character set WIN1251;\n" + body;
+    const RunResult r = run_isql(QString(), script);
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+}
+
+void apply_fixture(const QString &path, const QString &fixture)
+{
+    const QByteArray body = read_file(source_dir() + QStringLiteral("/tests/db/fixtures/") + fixture);
+    ASSERT_FALSE(body.isEmpty()) << "fixture " << fixture.toStdString() << " missing";
+    const RunResult r = run_isql(path, body);
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+}
+
+} // namespace zire::test

@@ -1,0 +1,168 @@
+// zire-setup and the supplied database it makes: tables, column order, types, placeholder rows.
+#include "database.h"
+#include "dbtestsupport.h"
+#include "fixtures.h"
+#include "expected_schema.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace zire;
+using namespace zire::test;
+
+namespace {
+
+QStringList physical_columns(Database &db, const QString &table)
+{
+    QStringList names;
+    for (const auto &row : db.select("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T "
+                                     "order by RDB$FIELD_POSITION",
+                                     {{"T", table}}))
+        names << text_of(row, "RDB$FIELD_NAME");
+    return names;
+}
+
+class SuppliedDatabase : public ::testing::Test {
+protected:
+    void SetUp() override { open_database(home); }
+    void TearDown() override { Database::td().close(); }
+    Database &db = Database::td();
+    TempHome home;
+};
+
+} // namespace
+
+TEST(Setup, CreatesTheDatabaseInTheDataFolderAndNeverTouchesAnExistingOne)
+{
+    TempHome home;
+    const QString path = home.data("Zire.gdb");
+    RunResult r = run_setup({});
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_EQ(r.output.trimmed(), "zire-setup: created " + path);
+
+    Database::td().open(path, {});
+    Database::td().exec("insert into STN values(:N)", {{"N", QString("Узловая")}});
+    Database::td().close();
+    const QByteArray before = read_file(path);
+
+    r = run_setup({});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output.trimmed(), "zire-setup: " + path + " exists, left as it is");
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(QDir(home.data()).entryList(QDir::Files), QStringList{"Zire.gdb"});
+}
+
+TEST(Setup, AFailingScriptLeavesNoDatabaseBehind)
+{
+    TempHome home;
+    const QString sql = home.path() + "/sql";
+    QDir().mkpath(sql);
+    for (const QString name : {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"})
+        write_file(sql + "/" + name, read_file(source_dir() + "/db/sql/" + name));
+    write_file(sql + "/02_procedures.sql", "create procedure BROKEN as begin nonsense; end;\n");
+    const QString target = home.path() + "/made/Zire.gdb";
+
+    const RunResult r = run_setup({"--database", target, "--sql-dir", sql});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.output.contains("isql-fb failed")) << r.output.toStdString();
+    EXPECT_TRUE(QDir(home.path() + "/made").entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SuppliedDatabase, EveryTableHasItsColumnsInTheirPhysicalOrder)
+{
+    QStringList tables;
+    for (const auto &row : db.select("select RDB$RELATION_NAME from RDB$RELATIONS "
+                                     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))
+        tables << text_of(row, "RDB$RELATION_NAME");
+    tables.sort();
+    const auto expected = expected_tables();
+    EXPECT_EQ(tables, QStringList(expected.keys()));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(physical_columns(db, it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST_F(SuppliedDatabase, TextIsWin1251AndNoConstraintRefusesARow)
+{
+    // Character set 52 is WIN1251; 14 and 37 are char and varchar.
+    const auto other = db.select(
+        "select rf.RDB$RELATION_NAME, rf.RDB$FIELD_NAME from RDB$RELATION_FIELDS rf "
+        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_TYPE in (14, 37) "
+        "and f.RDB$CHARACTER_SET_ID <> 52");
+    EXPECT_TRUE(other.isEmpty()) << text_of(other.value(0), "RDB$FIELD_NAME").toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from RDB$RELATION_CONSTRAINTS c join RDB$RELATIONS r on "
+                        "r.RDB$RELATION_NAME = c.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and "
+                        "c.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from RDB$INDICES where RDB$UNIQUE_FLAG = 1 and "
+                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0").toInt(), 0);
+
+    // Two tasks with one number and two cars with one number are the program's to refuse.
+    db.exec("insert into TTN(KODP,KODMS,NUMTTN,PRIZN,FIO) values(0,0,5,0,:F)", {{"F", QString("Петров П.П.")}});
+    db.exec("insert into TTN(KODP,KODMS,NUMTTN,PRIZN,FIO) values(0,0,5,0,:F)", {{"F", QString("Петров П.П.")}});
+    db.exec("insert into TTN_TC(NUMTTN,NUM_TC) values(5,'00000001')");
+    db.exec("insert into TTN_TC(NUMTTN,NUM_TC) values(5,'00000001')");
+    EXPECT_EQ(db.scalar("select count(*) from TTN_TC where NUMTTN=5").toInt(), 2);
+    EXPECT_EQ(db.scalar("select max(FIO) from TTN").toString(), "Петров П.П.");
+}
+
+TEST_F(SuppliedDatabase, ListsJoinsAndReportsFindTheirIndexes)
+{
+    QMap<QString, QString> segments; // index -> "TABLE(COLUMN,...)"
+    for (const auto &row : db.select("select i.RDB$INDEX_NAME, i.RDB$RELATION_NAME, s.RDB$FIELD_NAME "
+                                     "from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                                     "where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 "
+                                     "order by i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION")) {
+        QString &text = segments[text_of(row, "RDB$INDEX_NAME")];
+        text = text.isEmpty() ? text_of(row, "RDB$RELATION_NAME") + "(" + text_of(row, "RDB$FIELD_NAME")
+                              : text + "," + text_of(row, "RDB$FIELD_NAME");
+    }
+    QStringList found;
+    for (const QString &text : segments)
+        found << text + ")";
+    for (const QString want : {"TTN(NUMTTN)", "TTN(PRIZN,DATE1)", "TTN(DATE1)", "TTN_TC(NUMTTN,NUM_TC)",
+                               "TTN_Y(NUMTTN)", "TTN_TCY(NUMTTN,NUM_TC)", "GTAB(URO)"})
+        EXPECT_TRUE(found.contains(want)) << want.toStdString() << " in " << found.join(' ').toStdString();
+}
+
+TEST_F(SuppliedDatabase, HoldsThePlaceholderRowsAndAnEmptyCounter)
+{
+    struct Case { const char *query; QStringList row; };
+    const Case cases[] = {
+        {"select NAME, NUM from TIPTC where NUM=0", {"    ", "0"}},
+        // char(n) comes back padded to the connection's width: only its trimmed text is telling.
+        {"select KODNP, NAMENP, trim(CODENP), char_length(CODENP), DEL from NP", {"-1", "  ", "", "4", "1"}},
+        {"select NAMESEND, KODSEND, DEL from POSTAV", {"   ", "-1", "1"}},
+        // Unwritten tasks carry console 0 and dipstick 0 into the task list's join.
+        {"select KODP, PORT, ADDR, POWERPK, TEK_P, DEL from ADDRPULT", {"0", "", "0", "0", "0", "1"}},
+        {"select KODMS, KODP, N_MS, N_KANAL, POWER, VERSPO, TEK, DEL from MSHTOK", {"0", "0", "0", "1", "0", "0", "0", "1"}},
+    };
+    for (const Case &c : cases) {
+        const Rows rows = db.select(c.query);
+        ASSERT_EQ(rows.size(), 1) << c.query;
+        QStringList got;
+        for (int i = 0; i < rows[0].count(); ++i)
+            got << rows[0].value(i).toString();
+        EXPECT_EQ(got, c.row) << c.query;
+    }
+    for (const char *table : {"NUMTTN", "TTN", "TTN_TC", "TTN_Y", "TTN_TCY", "TTN_TIME", "TTN_TIME_P", "OPERATOR",
+                              "XRAN", "STN"})
+        EXPECT_EQ(db.scalar(QString("select count(*) from ") + table).toInt(), 0) << table;
+    EXPECT_EQ(db.scalar("select count(*) from TIPTC").toInt(), 4);
+}
+
+TEST_F(SuppliedDatabase, KeepsCyrillicTextAndReportsTheDriversError)
+{
+    db.exec("insert into NP(KODNP,NAMENP,CODENP,DEL) values(1,:N,'0017',0)", {{"N", QString("Дизельное топливо ЕВРО")}});
+    EXPECT_EQ(db.scalar("select NAMENP from NP where CODENP='0017'").toString(), "Дизельное топливо ЕВРО");
+    try {
+        db.exec("insert into NO_SUCH_TABLE values(1)");
+        FAIL() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains("NO_SUCH_TABLE")) << e.text().toStdString();
+    }
+}
