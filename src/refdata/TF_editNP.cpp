@@ -1,5 +1,5 @@
 // Product edit window.
-#include "editnp.h"
+#include "TF_editNP.h"
 
 #include "keys.h"
 #include "messages.h"

@@ -1,5 +1,5 @@
 // Supplier edit window.
-#include "editpost.h"
+#include "TF_editpost.h"
 
 #include "keys.h"
 #include "messages.h"

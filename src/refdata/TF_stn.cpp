@@ -1,5 +1,5 @@
 // Shipping station window.
-#include "stn.h"
+#include "TF_stn.h"
 
 #include "keys.h"
 #include "messages.h"

@@ -1,7 +1,7 @@
 // Products window.
-#include "ustnp.h"
+#include "TF_ustNP.h"
 
-#include "editnp.h"
+#include "TF_editNP.h"
 #include "keys.h"
 #include "messages.h"
 #include "refdata_store.h"

@@ -1,5 +1,5 @@
 // Operators window.
-#include "ustop.h"
+#include "TF_ustOp.h"
 
 #include "keys.h"
 #include "messages.h"

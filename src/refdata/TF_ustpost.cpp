@@ -1,7 +1,7 @@
 // Suppliers window.
-#include "ustpost.h"
+#include "TF_ustpost.h"
 
-#include "editpost.h"
+#include "TF_editpost.h"
 #include "keys.h"
 #include "messages.h"
 #include "refdata_store.h"

@@ -1,5 +1,5 @@
 // Custodian organisation and bailor window.
-#include "ustxran.h"
+#include "TF_ustxran.h"
 
 #include "keys.h"
 #include "messages.h"

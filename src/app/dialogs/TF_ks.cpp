@@ -1,5 +1,5 @@
 // Checksum flag dialog.
-#include "ks.h"
+#include "TF_ks.h"
 
 #include "process_values.h"
 #include "settings_files.h"

@@ -1,11 +1,11 @@
 // Password dialog.
-#include "parol.h"
+#include "TF_parol.h"
 
 #include "keys.h"
 #include "messages.h"
 #include "password_rules.h"
 #include "process_values.h"
-#include "ustparol.h"
+#include "TF_ustparol.h"
 
 #include <QLabel>
 #include <QLineEdit>

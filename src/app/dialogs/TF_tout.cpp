@@ -1,5 +1,5 @@
 // Timer dialog.
-#include "tout.h"
+#include "TF_tout.h"
 
 #include "keys.h"
 #include "messages.h"

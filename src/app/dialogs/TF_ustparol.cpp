@@ -1,5 +1,5 @@
 // Password change dialog.
-#include "ustparol.h"
+#include "TF_ustparol.h"
 
 #include "keys.h"
 #include "messages.h"

@@ -1,5 +1,5 @@
 // Trace flag dialog.
-#include "vedprot.h"
+#include "TF_vedprot.h"
 
 #include "process_values.h"
 #include "settings_files.h"
