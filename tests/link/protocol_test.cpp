@@ -17,7 +17,7 @@ public:
     bool is_open() const override { return true; }
     void close() override {}
     void purge() override {}
-    int write(const quint8 *bytes, int length, int) override { return length; }
+    int write(const quint8 *, int length, int) override { return length; }
     int read(quint8 *dest, int capacity) override
     {
         if (answers_.empty())
