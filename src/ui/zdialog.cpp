@@ -39,13 +39,9 @@ void ZDialog::done(int r)
 
 void ZDialog::closeEvent(QCloseEvent *e)
 {
-    // The frame's close button goes through the same checks as any closing.
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    FormClose();
-    setResult(QDialog::Rejected);
+    // The frame's close button goes through the same checks as any closing:
+    // QDialog rejects through done(), which runs FormCloseQuery and FormClose
+    // once (and keeps the window open, ignoring the event, when refused).
     QDialog::closeEvent(e);
 }
 
