@@ -23,7 +23,7 @@ namespace {
 // The console's end of a pseudo-terminal whose other end is linked as ports/COM7.
 // The peer takes each frame off the line before the next step, as a console
 // does: the purge before every write would drop a frame still in the pty.
-class PtyExchange : public LinkState {
+class LinkExchange : public LinkState {
 protected:
     void SetUp() override
     {
@@ -102,7 +102,7 @@ protected:
 const QByteArray request43 = hex("55 56 02 00 00 23 24 25 26 00 01 43 00 46 0d");
 const QByteArray poll_bytes = hex("55 56 05 00 00 0d");
 
-TEST_F(PtyExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
+TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 {
     recive_comm43();
     EXPECT_EQ(exchange_step(), 1);
@@ -129,7 +129,7 @@ TEST_F(PtyExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
                              + in_entry(answer.left(10)) + in_entry(answer)).toStdString());
 }
 
-TEST_F(PtyExchange, NoAnswerEndsWithTimeout)
+TEST_F(LinkExchange, NoAnswerEndsWithTimeout)
 {
     const QByteArray frame = hex("55 56 02 00 00 23 24 25 26 00 01 40 00 45 0d");
     recive_comm40();
@@ -153,7 +153,7 @@ TEST_F(PtyExchange, NoAnswerEndsWithTimeout)
     EXPECT_EQ(trace_file(), (out_entry(hex("55 56 07 00 00 0d")) + entry("TIMEOUT")).toStdString());
 }
 
-TEST_F(PtyExchange, LinkCheckTakesAnyBytesAsAnswer)
+TEST_F(LinkExchange, LinkCheckTakesAnyBytesAsAnswer)
 {
     StatusPO.ErrPO = 254;
     link_console_power = 1;
@@ -169,7 +169,7 @@ TEST_F(PtyExchange, LinkCheckTakesAnyBytesAsAnswer)
     EXPECT_EQ(trace_file(), (out_entry(hex("55 56 07 01 00 0d")) + in_entry(hex("ff 00"))).toStdString());
 }
 
-TEST_F(PtyExchange, NothingQueuedDoesNothing)
+TEST_F(LinkExchange, NothingQueuedDoesNothing)
 {
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(StatusPO.State, 0);
@@ -196,7 +196,7 @@ QByteArray with_bad_checksum(QByteArray frame)
     return frame;
 }
 
-TEST_F(PtyExchange, JudgingTheAnswer)
+TEST_F(LinkExchange, JudgingTheAnswer)
 {
     const QByteArray record = reply_frame(reply_payload(0x46, 0, QByteArray(33, '\x01'), 41));
     const QByteArray bad = with_bad_checksum(record);
@@ -243,7 +243,7 @@ TEST_F(PtyExchange, JudgingTheAnswer)
     }
 }
 
-TEST_F(PtyExchange, TraceOnlyWhileTracingIsOn)
+TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
 {
     settings.trace_flag = 0;
     link_check();
@@ -252,7 +252,7 @@ TEST_F(PtyExchange, TraceOnlyWhileTracingIsOn)
     EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
 }
 
-TEST(SerialPortOpen, NamesThatCannotBeOpened)
+TEST(LinkSerialPort, NamesThatCannotBeOpened)
 {
     TempHome home;
     QDir().mkpath(home.data("ports"));
@@ -268,7 +268,7 @@ TEST(SerialPortOpen, NamesThatCannotBeOpened)
     }
 }
 
-TEST_F(PtyExchange, PortIsNotShared)
+TEST_F(LinkExchange, PortIsNotShared)
 {
     TermiosPort second;
     EXPECT_FALSE(second.open(QStringLiteral("COM7")));

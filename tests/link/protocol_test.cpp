@@ -51,9 +51,9 @@ int run_exchange(const std::function<void()> &queue, std::deque<QByteArray> answ
     return result;
 }
 
-using Protocol = LinkState;
+using LinkProtocol = LinkState;
 
-TEST_F(Protocol, ChecksumIsXorOfComplementsOverPayloadOnly)
+TEST_F(LinkProtocol, ChecksumIsXorOfComplementsOverPayloadOnly)
 {
     const quint8 abc[] = {0x61, 0x62, 0x63};
     EXPECT_EQ(frame_checksum(abc, 3), 0x9F);
@@ -70,7 +70,7 @@ struct RequestCase {
     int command;
 };
 
-TEST_F(Protocol, EveryRequestFrameByteForByte)
+TEST_F(LinkProtocol, EveryRequestFrameByteForByte)
 {
     const QDateTime clock(QDate(2026, 3, 5), QTime(14, 7, 9));
     const RequestCase cases[] = {
@@ -126,7 +126,7 @@ TEST_F(Protocol, EveryRequestFrameByteForByte)
     }
 }
 
-TEST_F(Protocol, PollFrameIsSixBytesWithEitherChecksumFlag)
+TEST_F(LinkProtocol, PollFrameIsSixBytesWithEitherChecksumFlag)
 {
     link_console_power = 3;
     for (int flag : {0, 1}) {
@@ -138,7 +138,7 @@ TEST_F(Protocol, PollFrameIsSixBytesWithEitherChecksumFlag)
     }
 }
 
-TEST_F(Protocol, ExpectedReplyLengths)
+TEST_F(LinkProtocol, ExpectedReplyLengths)
 {
     const struct { int command, with_checksum, without; } table[] = {
         {0x40, 20, 19}, {0x41, 15, 14}, {0x43, 19, 18}, {0x44, 15, 14},
@@ -173,7 +173,7 @@ struct DecodeCase {
     std::function<void()> check;
 };
 
-TEST_F(Protocol, RepliesDecodedByTheCommandQueued)
+TEST_F(LinkProtocol, RepliesDecodedByTheCommandQueued)
 {
     const DecodeCase cases[] = {
         {"0x46 whole record", 0, [] { recive_comm46(1); },
@@ -260,7 +260,7 @@ TEST_F(Protocol, RepliesDecodedByTheCommandQueued)
     }
 }
 
-TEST_F(Protocol, RejectedRepliesDecodeNothing)
+TEST_F(LinkProtocol, RejectedRepliesDecodeNothing)
 {
     QByteArray bad_sum = reply_frame(reply_payload(0x46, 0xFF, record_body(), 41));
     bad_sum[bad_sum.size() - 2] = char(bad_sum[bad_sum.size() - 2] ^ 0x01);
@@ -281,7 +281,7 @@ TEST_F(Protocol, RejectedRepliesDecodeNothing)
     }
 }
 
-TEST_F(Protocol, AnswerWithoutEndStopsAtTheFullReceiveBuffer)
+TEST_F(LinkProtocol, AnswerWithoutEndStopsAtTheFullReceiveBuffer)
 {
     // 600 + 424 bytes fill the buffer; the step after finds no room and fails
     // instead of writing past it.
@@ -292,7 +292,7 @@ TEST_F(Protocol, AnswerWithoutEndStopsAtTheFullReceiveBuffer)
     EXPECT_EQ(StatusPO.Err, -1);
 }
 
-TEST_F(Protocol, WithoutPortEveryExchangeFailsAtItsFirstStep)
+TEST_F(LinkProtocol, WithoutPortEveryExchangeFailsAtItsFirstStep)
 {
     recive_comm40();
     EXPECT_EQ(exchange_step(), -1);

@@ -12,7 +12,7 @@ using namespace zire::test;
 
 namespace {
 
-class Simulator : public LinkState {
+class LinkSimulator : public LinkState {
 protected:
     void TearDown() override
     {
@@ -84,7 +84,7 @@ protected:
     QProcess sim_;
 };
 
-TEST_F(Simulator, WholeDialogueWithTheConsole)
+TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
 {
     ASSERT_TRUE(start());
 
@@ -127,7 +127,7 @@ TEST_F(Simulator, WholeDialogueWithTheConsole)
     EXPECT_EQ(StatusPO.ErrPO, 255);
 }
 
-TEST_F(Simulator, FramesWithoutChecksum)
+TEST_F(LinkSimulator, FramesWithoutChecksum)
 {
     settings.checksum_flag = 1;
     ASSERT_TRUE(start({QStringLiteral("--no-checksum")}));
