@@ -1,0 +1,858 @@
+// Consoles and dipsticks windows against a real database; the port list.
+#include "TF_ustMSH.h"
+#include "TF_ustMSH1.h"
+#include "database.h"
+#include "dbtestsupport.h"
+#include "keys.h"
+#include "messages.h"
+#include "process_values.h"
+#include "serial_ports.h"
+#include "text1251.h"
+#include "ustmsh_lists.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Readable failures: QString as text.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace zire;
+using zire::test::DbHome;
+using zire::test::TempHome;
+using zire::ui::Capture;
+using zire::ustmsh::RowGrid;
+
+namespace {
+
+// ---- port list ---------------------------------------------------------
+
+TEST(PortList, MissingFolderIsFilledOnceFromTheSerialDevices)
+{
+    TempHome home;
+    const QString dev = home.path() + "/dev";
+    QDir().mkpath(dev);
+    for (const char *name : {"ttyS10", "ttyS0", "ttyS2", "ttyACM0", "ttyUSB1", "ttyUSB0", "tty0", "null"})
+        test::write_file(dev + "/" + name, "");
+    const QString ports = home.data("ports");
+
+    EXPECT_EQ(serial_port_names(ports, dev),
+              QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
+    const QStringList targets = {"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB1", "ttyACM0"};
+    for (int i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(QFile::symLinkTarget(ports + QString("/COM%1").arg(i + 1)), dev + "/" + targets[i]);
+
+    // An existing folder is the user's: nothing is added to it again.
+    QFile::remove(ports + "/COM6");
+    test::write_file(dev + "/ttyUSB7", "");
+    EXPECT_EQ(serial_port_names(ports, dev), QStringList({"COM1", "COM2", "COM3", "COM4", "COM5"}));
+}
+
+TEST(PortList, OffersOnlyComNamesInPortNumberOrderIncludingUnpluggedLinks)
+{
+    TempHome home;
+    const QString ports = home.data("ports");
+    QDir().mkpath(ports);
+    for (const char *name : {"COM10", "COM2", "LPT1", "com3", "xCOM4", "README"})
+        test::write_file(ports + "/" + name, "");
+    QFile::link(home.path() + "/no-such-device", ports + "/COM1");
+    EXPECT_EQ(serial_port_names(ports, home.path() + "/nodev"), QStringList({"COM1", "COM2", "COM10"}));
+}
+
+TEST(PortList, NoDevicesStillMakesTheFolderSoItIsNotFilledLater)
+{
+    TempHome home;
+    const QString dev = home.path() + "/dev";
+    QDir().mkpath(dev);
+    EXPECT_TRUE(serial_port_names(home.data("ports"), dev).isEmpty());
+    EXPECT_TRUE(QDir(home.data("ports")).exists());
+    test::write_file(dev + "/ttyS0", "");
+    EXPECT_TRUE(serial_port_names(home.data("ports"), dev).isEmpty());
+}
+
+// ---- fixtures ------------------------------------------------------------
+
+void run(const QString &sql) { Database::td().exec(sql); }
+
+QString cell(const QSqlRecord &r, int i) { return r.isNull(i) ? QStringLiteral("null") : r.value(i).toString().trimmed(); }
+
+QStringList table(const QString &sql)
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::td().select(sql)) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i)
+            cells.append(cell(r, i));
+        out.append(cells.join('|'));
+    }
+    return out;
+}
+
+// The supplied database holds a deleted placeholder console and dipstick with key 0; they are left out.
+// KODP|PORT|ADDR|POWERPK|TEK_P|DEL
+QStringList consoles()
+{
+    return table("select KODP,PORT,ADDR,POWERPK,TEK_P,DEL from ADDRPULT where KODP<>0 order by KODP");
+}
+// KODMS|KODP|N_MS|N_KANAL|POWER|VERSPO|TEK|DEL
+QStringList dipsticks()
+{
+    return table("select KODMS,KODP,N_MS,N_KANAL,POWER,cast(VERSPO as integer),TEK,DEL from MSHTOK where KODMS<>0 order by KODMS");
+}
+
+void add_console(int key, const QString &port, const QString &addr, const QString &power, int current, int del = 0)
+{
+    run(QString("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(%1,'%2',%3,%4,%5,%6)")
+            .arg(key).arg(port, addr, power).arg(current).arg(del));
+}
+
+void add_dipstick(int key, int console, const QString &number, const QString &channel, const QString &power,
+                  const QString &version, int current, int del = 0)
+{
+    run(QString("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(%1,%2,%3,%4,%5,%6,%7,%8)")
+            .arg(key).arg(console).arg(number, channel, power, version).arg(current).arg(del));
+}
+
+void reset_link_values()
+{
+    link_console_key = link_console_address = link_console_power = 0;
+    link_port_name.clear();
+    link_dipstick_key = link_dipstick_number = link_console_version = 0;
+    chosen_console_key = chosen_console_address = chosen_console_power = 0;
+    chosen_dipstick_key = chosen_dipstick_number = chosen_console_version = 0;
+    live_console_count = live_dipstick_count = -1;
+    quit_requested = 0;
+}
+
+// Log messages of this run, without their date and time.
+QStringList log_lines(const TempHome &home)
+{
+    QStringList out;
+    const QString text = from_cp1251(test::read_file(home.data("Prot.txt")));
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
+        out.append(line.mid(20));
+    return out;
+}
+
+QStringList grid_texts(RowGrid *grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid->count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            cells.append(grid->cellText(r, c));
+        out.append(cells.join('|'));
+    }
+    return out;
+}
+
+QString focused(QWidget &w) { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
+
+void right_click_row(RowGrid *grid, int row)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, rect.center());
+}
+
+// A data folder with a database and two port links, fresh link values.
+struct Yard : DbHome {
+    Yard()
+    {
+        reset_link_values();
+        QDir().mkpath(data("ports"));
+        QFile::link("/dev/null", data("ports/COM1"));
+        QFile::link("/dev/null", data("ports/COM2"));
+    }
+    ~Yard() { reset_link_values(); }
+};
+
+// Fills the consoles window's fields: port, address, power, current.
+void enter_console(TF_ustMSH &w, int port, const QString &addr, int power, bool current = false)
+{
+    w.ComboBox1->setCurrentIndex(port);
+    w.Edit1->setText(addr);
+    w.ComboBox2->setCurrentIndex(power);
+    w.CheckBox1->setChecked(current);
+}
+
+void enter_dipstick(TF_ustMSH1 &w, const QString &number, int channel, int power, int version, bool current = false)
+{
+    w.Edit1->setText(number);
+    w.ComboBox1->setCurrentIndex(channel);
+    w.ComboBox2->setCurrentIndex(power);
+    w.ComboBox3->setCurrentIndex(version);
+    w.CheckBox1->setChecked(current);
+}
+
+// ---- consoles window -------------------------------------------------------
+
+// The first start: no consoles, no dipsticks; the user enters both and leaves.
+TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
+{
+    Yard home;
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    EXPECT_EQ(w.ComboBox1->count(), 2);
+    EXPECT_EQ(w.ComboBox1->currentText(), "");
+    EXPECT_EQ(w.DBGrid1->count(), 0);
+    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(live_console_count, 0);
+    EXPECT_EQ(live_dipstick_count, 0);
+    EXPECT_EQ(focused(w), "ComboBox1");
+
+    enter_console(w, 1, "12", 2);
+    w.Button1->click();
+    EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|0|0"}));
+    EXPECT_EQ(live_console_count, 1);
+    EXPECT_EQ(w.Edit1->text(), "");
+    EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(focused(w), "ComboBox1");
+    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM2|12|2|"}));
+    EXPECT_EQ(w.Label7->text(), "12");
+
+    // No current console yet: the user chooses to stay and mend it.
+    capture.answer(false);
+    w.Button5->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
+    EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
+    EXPECT_EQ(quit_requested, 0);
+
+    right_click_row(w.DBGrid1, 0);
+    EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|1|0"}));
+    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM2|12|2|!"}));
+
+    // "№ метрoштока" opens the dipsticks of the selected console for editing.
+    capture.script("TF_ustMSH1", [&](QDialog &d) {
+        auto &m = static_cast<TF_ustMSH1 &>(d);
+        EXPECT_TRUE(m.editMode());
+        EXPECT_EQ(m.ConsoleKey, 1);
+        EXPECT_EQ(m.FromMainMenu, 0);
+        EXPECT_EQ(m.Label4->text(), "12");
+        enter_dipstick(m, "345", 2, 1, 1, true);
+        m.Button1->click();
+        m.Button3->click();
+        EXPECT_FALSE(m.isVisible());
+    });
+    w.Button2->click();
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|345|3|1|1|1|0"}));
+    EXPECT_EQ(chosen_dipstick_key, 0) << "from the consoles window the dipsticks window chooses nothing";
+    EXPECT_EQ(grid_texts(w.DBGrid2), QStringList({"345|3|1|!|без плотномера"}));
+
+    w.Button5->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(capture.messages.size(), 1);
+    EXPECT_EQ(chosen_console_key, 1);
+    EXPECT_EQ(chosen_console_address, 12);
+    EXPECT_EQ(chosen_console_power, 2);
+    EXPECT_EQ(link_port_name, "COM2");
+    EXPECT_EQ(link_console_key, 1);
+    EXPECT_EQ(link_console_address, 12);
+    EXPECT_EQ(link_console_power, 2);
+    EXPECT_EQ(chosen_dipstick_key, 1);
+    EXPECT_EQ(chosen_dipstick_number, 345);
+    EXPECT_EQ(chosen_console_version, 1);
+    EXPECT_EQ(link_dipstick_key, 0) << "the main window loads the dipstick into the console";
+    EXPECT_EQ(quit_requested, 0);
+    EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(';').toStdString();
+
+    EXPECT_EQ(log_lines(home), QStringList({
+        "Вход в установки для пульта оператора.Данные при входе:", "Адрес ПУ- 0.", "Номер метршт.- 0.",
+        "Версия ПУ- 0.",
+        "Вход в установки для метрштока.Данные при входе:", "Номер метршт.- 0.", "Версия ПУ- 0.",
+        "Выход из установок для пульта оператора.Данные при выходе:", "Адрес ПУ- 12.", "Номер метршт.- 345.",
+        "Версия ПУ- 1."}));
+}
+
+struct AddCase {
+    int port;
+    const char *address;
+    int power;
+    const char *message;  // empty: added
+    const char *focus;
+};
+
+TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
+{
+    Yard home;
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    const AddCase cases[] = {
+        {-1, "5", 0, "Выберите СОМ-порт!", "ComboBox1"},
+        {0, "", 0, "Введите адрес пульта оператора", "Edit1"},
+        {0, "5", -1, "Выберите мощность пульта оператора", "ComboBox2"},
+        {0, "65536", 0, "Адрес ПУ не может быть больше 65535!", "Edit1"},
+        {0, "999999999", 3, "Адрес ПУ не может быть больше 65535!", "Edit1"},
+        {0, "65535", 3, "", "ComboBox1"},
+    };
+    for (const AddCase &c : cases) {
+        SCOPED_TRACE(c.message);
+        capture.messages.clear();
+        enter_console(w, c.port, c.address, c.power);
+        w.Button1->click();
+        EXPECT_EQ(capture.messages, *c.message ? QStringList({c.message}) : QStringList());
+        EXPECT_EQ(focused(w), c.focus);
+    }
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|65535|3|0|0"}));
+}
+
+TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesToo)
+{
+    Yard home;
+    add_console(4, "COM1", "7", "1", 1, 1);
+    add_console(5, "COM1", "8", "1", 1);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    enter_console(w, 0, "0009", 0, true);
+    w.Button1->click();
+    EXPECT_EQ(consoles(), QStringList({"4|COM1|7|1|0|1", "5|COM1|8|1|0|0", "6|COM1|9|0|1|0"}));
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_EQ(w.DBGrid1->cursor(), 1) << "the cursor goes to the current console";
+    EXPECT_EQ(live_console_count, 2);
+}
+
+TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 0);
+    add_console(2, "COM2", "20", "1", 1);
+    add_dipstick(1, 2, "21", "1", "0", "0", 1);
+    add_dipstick(2, 2, "22", "2", "0", "0", 0);
+    add_dipstick(3, 1, "11", "1", "0", "0", 1);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    EXPECT_EQ(live_console_count, 2);
+    EXPECT_EQ(live_dipstick_count, 3);
+    ASSERT_EQ(w.DBGrid1->cursor(), 1);
+    w.Button3->click();
+    EXPECT_TRUE(capture.messages.isEmpty()) << "no confirmation";
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|1|1|1"}));
+    EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|0|1", "2|2|22|2|0|0|0|1", "3|1|11|1|0|0|1|0"}));
+    EXPECT_EQ(live_console_count, 1);
+    EXPECT_EQ(live_dipstick_count, 1);
+    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10|0|"}));
+    EXPECT_EQ(w.Label7->text(), "10");
+
+    capture.answer(true);
+    w.Button5->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
+    EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(chosen_console_key, 0);
+
+    // Deleting the last console closes the dipsticks list with it.
+    w.show();
+    w.Button3->click();
+    EXPECT_EQ(w.DBGrid1->count(), 0);
+    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.Label7->text(), "");
+    w.Button3->click(); // nothing left: nothing happens
+    EXPECT_EQ(live_console_count, 0);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+// The version column: Latin "c" in the consoles window, Cyrillic "с" in the dipsticks window.
+TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "null", 0);
+    add_console(2, "COM2", "20", "3", 1);
+    add_dipstick(1, 2, "5", "1", "0", "0", 0);
+    add_dipstick(2, 2, "6", "2", "1", "1", 1);
+    add_dipstick(3, 2, "7", "3", "2", "2", 0);
+    add_dipstick(4, 2, "8", "4", "3", "null", 0);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(false);
+    w.show();
+    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10||", "COM2|20|3|!"}));
+    EXPECT_EQ(w.DBGrid1->cursor(), 1);
+    EXPECT_EQ(w.Label7->text(), "20");
+    EXPECT_EQ(grid_texts(w.DBGrid2),
+              QStringList({"5|1|0||c плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
+    EXPECT_EQ(w.DBGrid2->cursor(), 1);
+    const QStringList titles = {"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"};
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_EQ(w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+
+    // Moving the consoles cursor follows with the dipsticks list and the address.
+    w.DBGrid1->selectRow(0);
+    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.Label7->text(), "10");
+
+    TF_ustMSH1 m;
+    m.prepare(2, 20, true, false);
+    m.show();
+    EXPECT_EQ(grid_texts(m.DBGrid1),
+              QStringList({"5|1|0||с плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
+    EXPECT_EQ(m.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "№  метрoштока");
+    EXPECT_EQ(m.Label4->text(), "20");
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+TEST(ConsolesWindow, RightButtonMarksTheCurrentConsoleAndDipstickOnlyInEditMode)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "null", 0);
+    add_console(2, "COM2", "20", "3", 1);
+    add_dipstick(1, 1, "0", "1", "0", "0", 0);
+    add_dipstick(2, 1, "6", "2", "1", "1", 1);
+    add_dipstick(3, 1, "7", "2", "1", "0", 0);
+    add_dipstick(4, 2, "40", "1", "0", "0", 1);
+    Capture capture;
+    TF_ustMSH w;
+
+    w.setEditMode(false);
+    w.show();
+    right_click_row(w.DBGrid1, 0);
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"}));
+    w.reject();
+    ASSERT_FALSE(w.isVisible());
+
+    w.setEditMode(true);
+    w.show();
+    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
+                      w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 0)).center());
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"})) << "left button only moves";
+    right_click_row(w.DBGrid1, 0);
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|1|0", "2|COM2|20|3|0|0"}));
+    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    ASSERT_EQ(w.DBGrid2->count(), 3);
+
+    right_click_row(w.DBGrid2, 0);
+    EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
+    right_click_row(w.DBGrid2, 2);
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|6|2|1|1|0|0", "3|1|7|2|1|0|1|0", "4|2|40|1|0|0|1|0"}));
+    EXPECT_EQ(w.DBGrid2->cursor(), 0);
+    EXPECT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+struct CloseCase {
+    const char *name;
+    std::function<void()> fixture;
+    const char *message;
+    bool question;          // "Закрыть приложение?" follows, answered No
+    const char *console;    // ADDR the consoles list is left on, "" when not checked
+    const char *dipstick;   // N_MS the dipsticks list is left on, "" when not checked
+};
+
+TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
+{
+    const CloseCase cases[] = {
+        {"empty number comes first", [] {
+             add_dipstick(3, 2, "null", "9", "9", "0", 0);
+             run("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(3,'COM1',30,7,0,0)");
+         }, "Значение № метроштока не может быть пустым", true, "20", ""},
+        {"dipstick power", [] {
+             add_dipstick(3, 2, "5", "9", "4", "0", 0);
+         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+        {"dipstick power below", [] {
+             add_dipstick(3, 2, "5", "1", "-1", "0", 0);
+         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+        {"channel", [] {
+             add_dipstick(3, 2, "5", "0", "1", "0", 0);
+         }, "Значение частоты канала  должно находиться между 1 и 4", false, "20", "5"},
+        {"console power", [] {
+             add_console(3, "COM1", "30", "4", 0);
+         }, "Значение мощности трансивера должно находится между 0 и 3", false, "30", ""},
+    };
+    for (const CloseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Yard home;
+        add_console(1, "COM1", "10", "0", 0);
+        add_console(2, "COM2", "20", "1", 1);
+        add_dipstick(1, 2, "21", "1", "0", "0", 1);
+        c.fixture();
+        Capture capture;
+        if (c.question)
+            capture.answer(false);
+        TF_ustMSH w;
+        w.setEditMode(true);
+        w.show();
+        w.DBGrid1->setCursor(0);
+        w.Button5->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(capture.messages, QStringList({c.message}));
+        EXPECT_EQ(capture.questions, c.question ? QStringList({"Закрыть приложение?"}) : QStringList());
+        EXPECT_EQ(w.Label7->text(), c.console);
+        if (*c.dipstick) {
+            EXPECT_EQ(focused(w), "DBGrid2");
+            EXPECT_EQ(ustmsh::shown(*w.DBGrid2->current(), "N_MS"), c.dipstick);
+        }
+        EXPECT_EQ(chosen_console_key, 0);
+        EXPECT_EQ(quit_requested, 0);
+        EXPECT_TRUE(capture.unexpected.isEmpty());
+    }
+}
+
+TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndSkipsWhatTheUserCannotReach)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "null", 0);
+    add_console(2, "COM2", "20", "null", 1);
+    add_console(3, "COM2", "30", "9", 0, 1);
+    add_dipstick(1, 2, "21", "null", "null", "0", 1);
+    add_dipstick(2, 3, "31", "7", "9", "0", 0); // live, but of a deleted console
+    add_dipstick(3, 1, "11", "5", "5", "0", 0, 1);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    w.Button5->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join(';').toStdString();
+    EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|0|1|0", "3|COM2|30|9|0|1"}));
+    EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|1|0", "2|3|31|7|9|0|0|0", "3|1|11|5|5|0|0|1"}));
+    EXPECT_EQ(chosen_console_power, 0);
+}
+
+TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
+{
+    Yard home;
+    add_console(2, "COM2", "20", "9", 1);
+    add_dipstick(1, 2, "null", "0", "9", "0", 0);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(false);
+    w.show();
+    EXPECT_FALSE(w.ComboBox1->isEnabled());
+    EXPECT_FALSE(w.Button3->isEnabled());
+    capture.answer(false);
+    w.Button5->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
+    EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
+    EXPECT_EQ(chosen_console_key, 2) << "the console is chosen before the dipstick is checked";
+    EXPECT_EQ(link_port_name, "COM2");
+    EXPECT_EQ(consoles(), QStringList({"2|COM2|20|9|1|0"}));
+
+    capture.answer(true);
+    w.Button5->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(quit_requested, 1);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+struct ChosenCase {
+    const char *name;
+    int link_console, link_dipstick, link_number;
+    int chosen_dipstick, chosen_number;  // before
+    // after:
+    int link_console_after, link_dipstick_after, link_version_after;
+};
+
+TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
+{
+    // Console 2 (address 20, power 3, COM2) is current with dipstick 7 (number 70, version 1).
+    const ChosenCase cases[] = {
+        {"no console known yet", 0, 0, 0, 0, 0, 2, 0, 0},
+        {"link console kept, other dipstick chosen", 1, 5, 50, 5, 50, 1, 5, 0},
+        {"same dipstick: link refreshed, no stale choice", 2, 7, 70, 5, 50, 2, 7, 1},
+        {"same key, other number: chosen only", 2, 7, 71, 7, 71, 2, 7, 0},
+    };
+    for (const ChosenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Yard home;
+        add_console(1, "COM1", "10", "0", 0);
+        add_console(2, "COM2", "20", "3", 1);
+        add_dipstick(7, 2, "70", "2", "1", "1", 1);
+        link_console_key = c.link_console;
+        link_console_address = c.link_console ? 99 : 0;
+        link_dipstick_key = c.link_dipstick;
+        link_dipstick_number = c.link_number;
+        chosen_dipstick_key = c.chosen_dipstick;
+        chosen_dipstick_number = c.chosen_number;
+        Capture capture;
+        TF_ustMSH w;
+        w.setEditMode(true);
+        w.show();
+        w.Button5->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(chosen_console_key, 2);
+        EXPECT_EQ(chosen_console_address, 20);
+        EXPECT_EQ(chosen_console_power, 3);
+        EXPECT_EQ(link_port_name, "COM2");
+        EXPECT_EQ(link_console_key, c.link_console_after);
+        EXPECT_EQ(link_console_address, c.link_console ? 99 : 20);
+        EXPECT_EQ(chosen_dipstick_key, 7);
+        EXPECT_EQ(chosen_dipstick_number, 70);
+        EXPECT_EQ(chosen_console_version, 1);
+        EXPECT_EQ(link_dipstick_key, c.link_dipstick_after);
+        EXPECT_EQ(link_console_version, c.link_version_after);
+        EXPECT_TRUE(capture.messages.isEmpty());
+    }
+}
+
+TEST(ConsolesWindow, KeysMoveBetweenFieldsAndListsTakeNoTyping)
+{
+    Yard home;
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    ui::press_key(w.ComboBox1, Qt::Key_Down);
+    EXPECT_EQ(w.ComboBox1->currentText(), "COM1");
+    ui::press_key(w.ComboBox1, Qt::Key_Down);
+    EXPECT_EQ(w.ComboBox1->currentText(), "COM2");
+    ui::press_key(w.ComboBox1, Qt::Key_C, "C");
+    ui::press_key(w.ComboBox1, Qt::Key_End);
+    EXPECT_EQ(w.ComboBox1->currentText(), "COM2");
+    ui::press_key(w.ComboBox1, Qt::Key_Up);
+    EXPECT_EQ(w.ComboBox1->currentText(), "COM1");
+
+    ui::press_key(w.ComboBox1, Qt::Key_Return);
+    EXPECT_EQ(focused(w), "Edit1");
+    for (const char *t : {"1", "a", "2", "-", " ", "3"})
+        ui::press_key(w.Edit1, 0, t);
+    ui::press_key(w.Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(w.Edit1->text(), "12");
+    ui::press_key(w.Edit1, Qt::Key_Return);
+    EXPECT_EQ(focused(w), "ComboBox2");
+    ui::press_key(w.ComboBox2, Qt::Key_Down);
+    ui::press_key(w.ComboBox2, Qt::Key_2, "2");
+    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    ui::press_key(w.ComboBox2, Qt::Key_Return);
+    EXPECT_EQ(focused(w), "ComboBox1");
+    EXPECT_TRUE(consoles().isEmpty()) << "Enter adds nothing";
+
+    // Esc closes through the close check.
+    capture.answer(false);
+    ui::press_key(w.Edit1, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
+    EXPECT_EQ(w.Edit1->maxLength(), 9);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+// ---- dipsticks window ------------------------------------------------------
+
+struct DipstickAddCase {
+    const char *number;
+    int channel, power, version;
+    const char *message;
+    const char *focus;
+};
+
+TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    add_console(2, "COM2", "20", "0", 0);
+    add_dipstick(1, 1, "11", "1", "0", "0", 1);
+    add_dipstick(4, 2, "22", "1", "0", "0", 1);
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, true, true);
+    w.show();
+    EXPECT_EQ(focused(w), "Edit1");
+    EXPECT_EQ(live_dipstick_count, 2);
+    const DipstickAddCase cases[] = {
+        {"", 0, 0, 0, "Введите № метрштока", "Edit1"},
+        {"5", -1, 0, 0, "Выберите частоту канала", "ComboBox1"},
+        {"5", 0, -1, 0, "Выберите мощность передатчика", "ComboBox2"},
+        {"5", 0, 0, -1, "Выберите версию ПУ", "ComboBox3"},
+        {"65536", 3, 3, 1, "Номер метрoштока не может быть больше 65535!", "Edit1"},
+    };
+    for (const DipstickAddCase &c : cases) {
+        SCOPED_TRACE(c.message);
+        capture.messages.clear();
+        enter_dipstick(w, c.number, c.channel, c.power, c.version);
+        w.Button1->click();
+        EXPECT_EQ(capture.messages, QStringList({c.message}));
+        EXPECT_EQ(focused(w), c.focus);
+    }
+    capture.messages.clear();
+    enter_dipstick(w, "65535", 3, 2, 1);
+    w.Button1->click();
+    enter_dipstick(w, "0", 1, 3, 0, true);
+    w.Button1->click();
+    EXPECT_TRUE(capture.messages.isEmpty());
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|11|1|0|0|0|0", "4|2|22|1|0|0|1|0", "5|1|65535|4|2|1|0|0",
+                                        "6|1|0|2|3|0|1|0"}));
+    EXPECT_EQ(live_dipstick_count, 4) << "counted after the row is in";
+    EXPECT_EQ(grid_texts(w.DBGrid1).size(), 3);
+    EXPECT_EQ(w.DBGrid1->cursor(), 2);
+    EXPECT_EQ(w.Edit1->text(), "");
+    for (QComboBox *c : {w.ComboBox1, w.ComboBox2, w.ComboBox3})
+        EXPECT_EQ(c->currentIndex(), -1);
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_EQ(focused(w), "Edit1");
+}
+
+TEST(DipsticksWindow, FirstDipstickGetsKeyOne)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, true, true);
+    w.show();
+    enter_dipstick(w, "00042", 0, 0, 0);
+    w.Button1->click();
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|42|1|0|0|0|0"}));
+}
+
+TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    add_console(2, "COM2", "20", "0", 0);
+    add_dipstick(1, 1, "0", "1", "0", "0", 0);
+    add_dipstick(2, 1, "12", "1", "0", "0", 1);
+    add_dipstick(3, 1, "13", "1", "0", "1", 0);
+    add_dipstick(4, 2, "22", "1", "0", "0", 1);
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, false, true);
+    w.show();
+    ASSERT_EQ(w.DBGrid1->cursor(), 1);
+
+    right_click_row(w.DBGrid1, 0);
+    EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
+    right_click_row(w.DBGrid1, 2);
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|1|0",
+                                        "4|2|22|1|0|0|1|0"}));
+    EXPECT_EQ(w.DBGrid1->cursor(), 2);
+
+    w.Button2->click();
+    EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|0|1",
+                                        "4|2|22|1|0|0|1|0"}));
+    EXPECT_EQ(live_dipstick_count, 3) << "counted after the row is gone";
+    EXPECT_EQ(w.DBGrid1->count(), 2);
+
+    w.setEditMode(false);
+    right_click_row(w.DBGrid1, 1);
+    EXPECT_EQ(dipsticks()[1], "2|1|12|1|0|0|0|0");
+    EXPECT_FALSE(w.Button2->isEnabled());
+    EXPECT_FALSE(w.ComboBox3->isEnabled());
+    EXPECT_EQ(capture.messages.size(), 1);
+}
+
+TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    add_dipstick(1, 1, "11", "null", "null", "0", 0);
+    add_dipstick(2, 1, "12", "3", "2", "1", 0);
+    link_dipstick_number = 11;
+    link_console_version = 0;
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, true, true);
+    w.show();
+    w.Button3->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
+    EXPECT_TRUE(capture.questions.isEmpty()) << "this window offers no way out";
+    EXPECT_EQ(dipsticks()[0], "1|1|11|1|0|0|0|0") << "empty channel and power filled";
+
+    right_click_row(w.DBGrid1, 1);
+    ui::press_key(w.Edit1, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(chosen_dipstick_key, 2);
+    EXPECT_EQ(chosen_dipstick_number, 12);
+    EXPECT_EQ(chosen_console_version, 1);
+    EXPECT_EQ(link_dipstick_key, 0);
+    EXPECT_EQ(log_lines(home), QStringList({
+        "Вход в установки для метрштока.Данные при входе:", "Номер метршт.- 11.", "Версия ПУ- 0.",
+        "Выход из установок для метрштока.Данные при выходе:", "Номер метршт.- 12.", "Версия ПУ- 1."}));
+}
+
+TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    add_dipstick(1, 1, "11", "9", "9", "0", 0);
+    chosen_dipstick_key = 77;
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, true, false);
+    w.show();
+    w.Button3->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
+    EXPECT_EQ(chosen_dipstick_key, 77);
+}
+
+TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRowsOfThisConsole)
+{
+    struct Case {
+        const char *number, *channel, *power;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"null", "9", "9", "Значение № метроштока не может быть пустым"},
+        {"5", "9", "4", "Значение мощности должно находится между 0 и 3"},
+        {"5", "0", "-1", "Значение мощности должно находится между 0 и 3"},
+        {"5", "5", "3", "Значение частоты канала  должно находится между 1 и 4"},
+        {"5", "0", "0", "Значение частоты канала  должно находится между 1 и 4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Yard home;
+        add_console(1, "COM1", "10", "0", 1);
+        add_console(2, "COM2", "20", "0", 0);
+        add_dipstick(1, 1, "11", "1", "0", "0", 1);
+        add_dipstick(2, 1, c.number, c.channel, c.power, "0", 0);
+        add_dipstick(3, 2, "null", "8", "8", "0", 0);  // another console's: not this window's to mend
+        Capture capture;
+        TF_ustMSH1 w;
+        w.prepare(1, 10, false, true);
+        w.show();
+        w.Button3->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(capture.messages, QStringList({c.message}));
+        EXPECT_EQ(focused(w), "DBGrid1");
+        EXPECT_EQ(w.DBGrid1->cursor(), 1);
+        w.Button2->click(); // deleting the bad row lets the window close
+        w.Button3->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(chosen_dipstick_key, 0) << "opened from the consoles window: nothing chosen";
+    }
+}
+
+TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, true, true);
+    w.show();
+    const QStringList ring = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1", "Edit1"};
+    for (int i = 0; i + 1 < ring.size(); ++i) {
+        ui::press_key(w.findChild<QWidget *>(ring[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
+        EXPECT_EQ(focused(w), ring[i + 1]);
+    }
+    for (int i = ring.size() - 1; i > 0; --i) {
+        ui::press_key(w.findChild<QWidget *>(ring[i]), Qt::Key_Up);
+        EXPECT_EQ(focused(w), ring[i - 1]);
+    }
+    for (QComboBox *c : {w.ComboBox1, w.ComboBox2, w.ComboBox3}) {
+        ui::press_key(c, Qt::Key_1, "1");
+        ui::press_key(c, Qt::Key_PageDown);
+        EXPECT_EQ(c->currentIndex(), -1);
+    }
+    for (const char *t : {"4", "x", "2"})
+        ui::press_key(w.Edit1, 0, t);
+    EXPECT_EQ(w.Edit1->text(), "42");
+    EXPECT_EQ(w.Edit1->maxLength(), 9);
+    EXPECT_TRUE(dipsticks().isEmpty());
+}
+
+} // namespace
