@@ -64,6 +64,10 @@ bool TermiosPort::open(const QString &port_name)
     ::cfsetospeed(&tio, B9600);
     // A port that refuses the settings stays open with the ones it has.
     ::tcsetattr(fd, TCSANOW, &tio);
+    // DTR and RTS are held low, as the console expects no modem handshake;
+    // a pseudo-terminal has no such lines and refuses, which is harmless.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
     fd_ = fd;
     error_count_ = 0;
     line_error(); // take the counters as they stand now
