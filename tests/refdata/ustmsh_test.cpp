@@ -189,6 +189,62 @@ void enter_dipstick(TF_ustMSH1 &w, const QString &number, int channel, int power
     w.CheckBox1->setChecked(current);
 }
 
+// ---- names and texts ---------------------------------------------------------
+
+// Every named control with its exact text (Latin look-alikes included).
+TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
+{
+    auto texts = [](QWidget &w, const QList<QPair<const char *, const char *>> &expected) {
+        for (const auto &[name, text] : expected) {
+            SCOPED_TRACE(name);
+            QWidget *c = w.findChild<QWidget *>(name);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->property("text").toString(), QString::fromUtf8(text));
+        }
+    };
+    auto items = [](QComboBox *c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out.append(c->itemText(i));
+        return out;
+    };
+    auto titles = [](RowGrid *g) {
+        QStringList out;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            out.append(g->model()->headerData(c, Qt::Horizontal).toString());
+        return out;
+    };
+
+    TF_ustMSH w;
+    EXPECT_EQ(w.objectName(), "TF_ustMSH");
+    EXPECT_EQ(w.windowTitle(), "Установки для пульта оператора");
+    texts(w, {{"Label1", "Адрес пульта оператора :"}, {"Label2", "COM - порт :"},
+              {"Label3", "Введите данные и нажмите <Добавить> или <Enter>"},
+              {"Label4", "Мощность трансивера :"}, {"Label5", "Адреса пульта оператора :"},
+              {"Label6", "Номера метрoштоков для пульта c адресом :"}, {"Label7", ""},
+              {"CheckBox1", "Текущий"}, {"Button1", "Добавить"}, {"Button2", "№ метрoштока"},
+              {"Button3", "Удалить"}, {"Button5", "Выход"}, {"Edit1", ""}});
+    EXPECT_EQ(items(w.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
+    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid1")),
+              QStringList({"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"}));
+    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid2")),
+              QStringList({"№ метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
+
+    TF_ustMSH1 m;
+    EXPECT_EQ(m.objectName(), "TF_ustMSH1");
+    EXPECT_EQ(m.windowTitle(), "Установки  для метрoштоков");
+    texts(m, {{"Label1", "№ метрoштока :"}, {"Label2", "Частота канала :"}, {"Label3", "Адрес пульта опeратора :"},
+              {"Label5", "№ метрoштоков: "}, {"Label6", "Мощность передатчика :"}, {"Label7", "Версия ПУ :"},
+              {"CheckBox1", "текущий "}, {"Button1", "Добавить"}, {"Button2", "Удалить"}, {"Button3", "Выход"}});
+    EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox1")), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
+    EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox3")), QStringList({"0 (с плотномером)", "1(без плотномера)"}));
+    EXPECT_EQ(titles(m.findChild<RowGrid *>("DBGrid1")),
+              QStringList({"№  метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
+    EXPECT_EQ(F_ustMSH(), F_ustMSH());
+    EXPECT_EQ(F_ustMSH1(), F_ustMSH1());
+}
+
 // ---- consoles window -------------------------------------------------------
 
 // The first start: no consoles, no dipsticks; the user enters both and leaves.
@@ -639,6 +695,28 @@ TEST(ConsolesWindow, KeysMoveBetweenFieldsAndListsTakeNoTyping)
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
+// A lost connection is reported and never holds a window open.
+TEST(ConsolesWindow, DatabaseFailuresAreShownAndTheWindowStillCloses)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    Capture capture;
+    TF_ustMSH w;
+    w.setEditMode(true);
+    w.show();
+    Database::td().close();
+    enter_console(w, 0, "5", 0);
+    w.Button1->click();
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n")) << capture.messages[0].toStdString();
+    EXPECT_EQ(w.Edit1->text(), "5") << "the entry stays for another try";
+    w.Button5->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(capture.messages.size(), 2);
+    EXPECT_EQ(chosen_console_key, 0);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
 // ---- dipsticks window ------------------------------------------------------
 
 struct DipstickAddCase {
@@ -853,6 +931,18 @@ TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
     EXPECT_EQ(w.Edit1->text(), "42");
     EXPECT_EQ(w.Edit1->maxLength(), 9);
     EXPECT_TRUE(dipsticks().isEmpty());
+
+    // Down on the last row of the list adds nothing; Esc on the list closes the window.
+    enter_dipstick(w, "7", 0, 0, 0, true);
+    w.Button1->click();
+    ASSERT_EQ(w.DBGrid1->count(), 1);
+    ui::press_key(w.DBGrid1, Qt::Key_Down);
+    EXPECT_EQ(w.DBGrid1->count(), 1);
+    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    EXPECT_EQ(dipsticks().size(), 1);
+    ui::press_key(w.DBGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(capture.messages.isEmpty());
 }
 
 } // namespace
