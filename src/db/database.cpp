@@ -143,12 +143,14 @@ QVariant Database::scalar(const QString &sql, const QVariantMap &params)
 
 QStringList Database::columns(const QString &table)
 {
-    // Preparing "select *" describes the columns without fetching a row.
+    // Opening "select *" describes the columns; no row is fetched. (The
+    // driver gives the field list of an executed query only.)
     SqlTransaction tr(*this);
     QStringList names;
     {
         QSqlQuery q(connection());
-        if (!q.prepare(QStringLiteral("select * from ") + table))
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("select * from ") + table) || !q.exec())
             throw DbError(error_text(q.lastError()));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
