@@ -19,9 +19,6 @@
 #include <QPushButton>
 #include <QTest>
 
-// Readable failures: QString as text.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace zire;
 using zire::test::DbHome;
 using zire::test::TempHome;
