@@ -11,9 +11,6 @@
 #include <QPushButton>
 #include <functional>
 
-// Readable texts in failure output.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace zire::test {
 
 // Rows of a query as "a|b|c" texts (char padding trimmed, NULL as "<null>").
