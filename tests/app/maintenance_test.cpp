@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "TF_retpar.h"
 #include "exchange.h"
+#include "protocol.h"
 #include "text1251.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@ struct Started {
 
     explicit Started(const QStringList &sim_args = {})
     {
+        StatusPO = ExchangeStatus{}; // as in a fresh process: ErrPO outlives exchanges
         write_file(home.data("VP.dat"), pack_int32({1}));
         write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
         sim = std::make_unique<ConsoleSim>(sim_args);
