@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"зкшьгд", "PRIMUL", true}, AcceptCase{"primul", "ЗКШЬГД", true},
         AcceptCase{"PRIMUL", "Primul", false}, AcceptCase{"PRIMUL", "PRIMUL ", false},
         AcceptCase{"PRIMUL", "PRIMU", false},
+        // A damaged h2009.dat (all zero bytes) reads as empty: the built-in forms still open.
+        AcceptCase{"", "primul", true}, AcceptCase{"", "x", false},
         // The operator's own password replaces them and is case-sensitive.
         AcceptCase{"abc1", "abc1", true}, AcceptCase{"abc1", "ABC1", false},
         AcceptCase{"abc1", "PRIMUL", false}, AcceptCase{"abc1", "primul", false},

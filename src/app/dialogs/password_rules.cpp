@@ -27,7 +27,9 @@ QStringList builtin_password_forms(const QString &builtin)
 bool password_accepted(const QString &typed, const QString &current, const QString &builtin)
 {
     const QStringList forms = builtin_password_forms(builtin);
-    if (forms.contains(current))
+    // No password can be set empty; an empty one comes from a damaged
+    // h2009.dat and must not lock the operator out of the settings.
+    if (current.isEmpty() || forms.contains(current))
         return forms.contains(typed);
     return typed == current;
 }

@@ -15,7 +15,8 @@ QStringList builtin_password_forms(const QString &builtin);
 QChar russian_layout_letter(QChar latin);
 
 // While the password in force is one of the built-in forms, any of them is
-// accepted; otherwise only the password in force, case-sensitive.
+// accepted; otherwise only the password in force, case-sensitive. An empty
+// password in force (a damaged file) counts as the built-in one.
 bool password_accepted(const QString &typed, const QString &current, const QString &builtin);
 
 } // namespace zire
