@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -17,8 +19,15 @@ void prepare_firebird_environment()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || geteuid() == 0)
         return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/firebird-") + QString::number(geteuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir()
+        ? runtime + QStringLiteral("/firebird")
+        : QDir::tempPath() + QStringLiteral("/firebird-") + QString::number(geteuid());
     QDir().mkpath(dir);
+    // A folder someone else made in /tmp is not ours to trust.
+    if (QFileInfo(dir).ownerId() != geteuid())
+        return;
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
@@ -106,7 +115,10 @@ int Database::exec(const QString &sql, const QVariantMap &params)
         bind_all(q, params);
         if (!q.exec())
             throw DbError(error_text(q.lastError()));
-        affected = q.numRowsAffected();
+        // The driver has no row count for DDL and warns when asked for one.
+        static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        affected = dml.match(sql).hasMatch() ? q.numRowsAffected() : 0;
     }
     tr.commit();
     return affected;

@@ -1,6 +1,7 @@
 // The steps of the schema upgrade, each a literal statement committed on its own.
 #include "upgrade.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace zire {
@@ -74,10 +75,19 @@ QStringList &statements_run()
     return list;
 }
 
+QList<qint64> &durations()
+{
+    static QList<qint64> list;
+    return list;
+}
+
 void run(Database &db, const QString &sql)
 {
     statements_run().append(sql);
+    QElapsedTimer t;
+    t.start();
     db.exec(sql);
+    durations().append(t.elapsed());
 }
 
 bool yields_row(Database &db, const QString &sql)
@@ -127,9 +137,15 @@ const QStringList &last_upgrade_statements()
     return statements_run();
 }
 
+const QList<qint64> &last_upgrade_durations_ms()
+{
+    return durations();
+}
+
 void run_schema_upgrade(Database &db)
 {
     statements_run().clear();
+    durations().clear();
     QHash<QString, QStringList> upgraded; // table -> columns the steps deal with
     for (const Step &step : steps) {
         const QString table = QString::fromLatin1(step.table);

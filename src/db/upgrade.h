@@ -17,6 +17,8 @@ void run_schema_upgrade(Database &db);
 // The statements the last run_schema_upgrade ran besides its tests, in order
 // (for the log of a test or a benchmark).
 const QStringList &last_upgrade_statements();
+// How long each of those statements took, in milliseconds.
+const QList<qint64> &last_upgrade_durations_ms();
 
 // The physical column order of the tables whose columns the upgrade adds.
 QStringList schema_columns(const QString &table);
