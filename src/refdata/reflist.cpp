@@ -18,7 +18,6 @@ RefList::RefList(const QString &name, const QString &key_field, QList<Column> co
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
     clear();
 }
 
@@ -29,6 +28,10 @@ void RefList::clear()
     for (const Column &c : columns_)
         headers << c.header;
     model_.setHorizontalHeaderLabels(headers);
+    // The name (first column) takes the spare width; codes stay narrow.
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < columns_.size(); ++c)
+        horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 void RefList::load(const Rows &rows)
