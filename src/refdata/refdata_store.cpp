@@ -12,6 +12,16 @@ bool any_row(const QString &sql, const QVariantMap &params)
 }
 } // namespace
 
+QString padded_text(const QSqlRecord &row, const QString &column)
+{
+    QString t = row.value(column).toString();
+    int n = int(t.size());
+    while (n > 0 && t[n - 1] == QLatin1Char(' '))
+        --n;
+    t.truncate(n);
+    return t;
+}
+
 QString pad_product_code(const QString &code)
 {
     return code.rightJustified(4, QLatin1Char('0'));
@@ -146,8 +156,8 @@ std::optional<QStringList> party(int kind)
     if (rows.isEmpty())
         return std::nullopt;
     const QSqlRecord &r = rows.first();
-    return QStringList{text_of(r, QStringLiteral("NAMEX")), text_of(r, QStringLiteral("ADDR")),
-                       text_of(r, QStringLiteral("TEL")), text_of(r, QStringLiteral("FAX"))};
+    return QStringList{padded_text(r, QStringLiteral("NAMEX")), padded_text(r, QStringLiteral("ADDR")),
+                       padded_text(r, QStringLiteral("TEL")), padded_text(r, QStringLiteral("FAX"))};
 }
 
 void save_party(int kind, const QStringList &fields)
@@ -168,7 +178,7 @@ std::optional<QString> station()
     const Rows rows = db().select(QStringLiteral("select * from  STN"));
     if (rows.isEmpty())
         return std::nullopt;
-    return text_of(rows.first(), QStringLiteral("NAMESTN"));
+    return padded_text(rows.first(), QStringLiteral("NAMESTN"));
 }
 
 void save_station(const QString &name)

@@ -10,6 +10,10 @@
 
 namespace zire::refdata {
 
+// A column's text with only the char(n) padding taken off, so leading blanks
+// a person typed stay as typed.
+QString padded_text(const QSqlRecord &row, const QString &column);
+
 // Product codes are four digits: "7" becomes "0007".
 QString pad_product_code(const QString &code);
 

@@ -1,6 +1,8 @@
 // Loading and cursor moves of the reference lists.
 #include "reflist.h"
 
+#include "refdata_store.h"
+
 #include <QHeaderView>
 
 namespace zire::refdata {
@@ -40,7 +42,7 @@ void RefList::load(const Rows &rows)
     for (const QSqlRecord &r : rows) {
         QList<QStandardItem *> items;
         for (const Column &c : columns_)
-            items << new QStandardItem(text_of(r, c.field));
+            items << new QStandardItem(padded_text(r, c.field));
         items.first()->setData(r.value(key_field_).toInt(), key_role);
         model_.appendRow(items);
     }

@@ -48,13 +48,14 @@ TEST(PartyWindow, EachKindKeepsItsOwnRowInsertedFirstUpdatedLater)
     DbHome home;
     Capture capture;
     const QStringList empty{"", "", "", ""};
-    save_party(capture, 1, {"ООО \"Нефтебаза\"", "г. Омск, ул. Лесная, 1", "22-33-44", "22-33-45"}, empty);
+    // Leading blanks are kept as typed.
+    save_party(capture, 1, {"ООО \"Нефтебаза\"", "г. Омск, ул. Лесная, 1", "  22-33-44", "22-33-45"}, empty);
     EXPECT_EQ(dump(xran_table),
               QStringList{"1|ООО \"Нефтебаза\"|г. Омск, ул. Лесная, 1|22-33-44|22-33-45"});
     // The bailor opened right after the custodian shows its own (empty) data.
     save_party(capture, 2, {"АО 'Владелец'", "Москва", "", ""}, empty);
     save_party(capture, 1, {"ООО Нефтебаза", "", "", ""},
-               {"ООО \"Нефтебаза\"", "г. Омск, ул. Лесная, 1", "22-33-44", "22-33-45"});
+               {"ООО \"Нефтебаза\"", "г. Омск, ул. Лесная, 1", "  22-33-44", "22-33-45"});
     EXPECT_EQ(dump(xran_table),
               (QStringList{"1|ООО Нефтебаза|||", "2|АО 'Владелец'|Москва||"}));
     // No field is required: all empty is stored as empty texts.
