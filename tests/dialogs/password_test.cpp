@@ -5,6 +5,7 @@
 #include "password_rules.h"
 #include "process_values.h"
 #include "settings_files.h"
+#include "startup_files.h"
 #include "testsupport.h"
 #include "TF_ustparol.h"
 
@@ -191,4 +192,35 @@ TEST(PasswordChange, WrongPasswordNeverOpensTheChangeDialog)
     EXPECT_FALSE(capture.shown.contains("TF_ustparol"));
     EXPECT_TRUE(capture.unexpected.isEmpty());
     EXPECT_FALSE(QFile::exists(home.data("h2009.dat")));
+}
+
+TEST(PasswordGate, FreshInstallationTakesPrimulUntilTheOperatorSetsOwnAcrossARestart)
+{
+    TempHome home;
+    Capture capture;
+    settings.builtin_password = "PRIMUL";
+    load_password_file(); // start-up on a fresh installation creates h2009.dat
+    EXPECT_EQ(read_file(home.data("h2009.dat")), scramble_password("PRIMUL"));
+    EXPECT_TRUE(check(capture, "primul").passed);
+
+    capture.script("TF_parol", [](QDialog &d) {
+        auto *e = d.findChild<QLineEdit *>("Edit1");
+        type(e, "ЗКШЬГД");
+        ui::press_key(e, Qt::Key_Return);
+    });
+    capture.script("TF_ustparol", [](QDialog &d) {
+        auto *e = d.findChild<QLineEdit *>("Edit1");
+        type(e, "Зима7");
+        F_ustparol()->Button1Click();
+    });
+    change_password();
+
+    settings.current_password.clear();
+    load_password_file(); // the next start reads the operator's password back
+    EXPECT_EQ(settings.current_password, "Зима7");
+    EXPECT_FALSE(check(capture, "primul").passed);
+    EXPECT_FALSE(check(capture, "зима7").passed);
+    EXPECT_TRUE(check(capture, "Зима7").passed);
+    EXPECT_EQ(capture.messages, (QStringList{"Пароль неверный!", "Пароль неверный!"}));
+    EXPECT_TRUE(capture.unexpected.isEmpty());
 }
