@@ -513,7 +513,15 @@ void TF_main::buildMenu()
     QMenu *setup = bar->addMenu(QStringLiteral("&Установки"));
     QMenu *console = setup->addMenu(QStringLiteral("Пульт оператора"));
     item(console, QStringLiteral("Редактирование"), "N2", &TF_main::N2Click);
-    item(console, QStringLiteral("Просмотр"), "N3", [] { show_console_settings(false); });
+    item(console, QStringLiteral("Просмотр"), "N3", [this] {
+        // View mode may still ask "Закрыть приложение?" when nothing is current.
+        quit_requested = 0;
+        show_console_settings(false);
+        if (quit_requested == 1) {
+            requestEnd();
+            close();
+        }
+    });
     QMenu *dipstick = setup->addMenu(QStringLiteral("Метрoшток"));
     item(dipstick, QStringLiteral("Редактирование"), "N31", &TF_main::N31Click);
     item(dipstick, QStringLiteral("Просмотр"), "N32",

@@ -1,0 +1,69 @@
+// A first start on a fresh data folder: the trace dialog, the consoles and
+// dipsticks windows, then a working link to the simulator.
+#include "app_fixture.h"
+#include "TF_ustMSH.h"
+#include "TF_ustMSH1.h"
+#include "TF_vedprot.h"
+#include "protocol.h"
+#include "text1251.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace zire;
+using namespace zire::test;
+
+TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
+{
+    StartupHome home;
+    StatusPO = ExchangeStatus{};
+    link_console_key = link_dipstick_key = chosen_dipstick_key = chosen_console_key = 0;
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.ready());
+    ui::Capture capture;
+
+    capture.script("TF_vedprot", [](QDialog &d) {
+        auto &v = static_cast<TF_vedprot &>(d);
+        v.sCheckBox1->setChecked(true);
+        v.sButton1Click();
+    });
+    capture.script("TF_ustMSH", [&capture](QDialog &d) {
+        auto &w = static_cast<TF_ustMSH &>(d);
+        EXPECT_TRUE(w.editMode());
+        w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("COM1"));
+        w.Edit1->setText("1");
+        w.ComboBox2->setCurrentIndex(0);
+        w.CheckBox1->setChecked(true);
+        w.Button1->click();
+        capture.script("TF_ustMSH1", [](QDialog &d) {
+            auto &m = static_cast<TF_ustMSH1 &>(d);
+            m.Edit1->setText("345");
+            m.ComboBox1->setCurrentIndex(0);
+            m.ComboBox2->setCurrentIndex(0);
+            m.ComboBox3->setCurrentIndex(0);
+            m.CheckBox1->setChecked(true);
+            m.Button1->click();
+            m.Button3->click();
+        });
+        w.Button2->click();
+        w.Button5->click();
+    });
+
+    TF_main w;
+    w.FormShow();
+    EXPECT_EQ(capture.shown, (QStringList{"TF_vedprot", "TF_ustMSH", "TF_ustMSH1"}));
+    EXPECT_EQ(read_file(home.data("VP.dat")), pack_int32({1}));
+    EXPECT_EQ(read_file(home.data("TFD.dat")), pack_int32({1, 1}) + QByteArray(250, '\0'));
+    EXPECT_FALSE(w.endRequested());
+    EXPECT_EQ(w.Label3->text(), QString("1"));
+    EXPECT_EQ(w.Label4->text(), QString("345"));
+    EXPECT_EQ(w.Label6->text(), QString("0 (с плотномером)"));
+
+    ASSERT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(run_exchange(w));
+    EXPECT_EQ(capture.messages.last(), QString("Связь установлена!"));
+    EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
+    w.FormClose();
+}
