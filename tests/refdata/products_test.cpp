@@ -270,3 +270,27 @@ TEST(ProductsWindow, EditAndDeleteDoNothingOnAnEmptyList)
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_EQ(dump(np_table), QStringList{"-1|||1"});
 }
+
+TEST(ProductEditWindow, ClosesAfterShowingADatabaseFailure)
+{
+    DbHome home;
+    Capture capture;
+    seed_products();
+    bool open_after = true;
+    capture.script("TF_editNP", [&](QDialog &d) {
+        sql("drop table NP");
+        child<QLineEdit>(d, "Edit1")->setText("Керосин");
+        F_editNP()->Button2Click();
+        open_after = d.isVisible();
+    });
+    run(capture, F_ustNP(), [](QDialog &d) {
+        ASSERT_TRUE(child<refdata::RefList>(d, "DBGrid1")->locate(2));
+        F_ustNP()->Button3Click();
+    });
+    EXPECT_FALSE(open_after);
+    // One from the save, one from reopening the list afterwards.
+    ASSERT_EQ(capture.messages.size(), 2);
+    for (const QString &m : capture.messages)
+        EXPECT_TRUE(m.startsWith("Проблемы обращения к БД Zire.gdb! \n")) << m.toStdString();
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
