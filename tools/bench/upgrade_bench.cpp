@@ -108,6 +108,16 @@ int main(int argc, char **argv)
             << fill.elapsed() / 1000.0 << " s)" << Qt::endl;
         db.close();
         out << "up-to-date database, " << rows << " tank cars: " << time_upgrade(db, large, runs) << " ms (median of " << runs << ")" << Qt::endl;
+        // The column test alone, on the full table and on an empty one.
+        db.open(large, {});
+        for (const QString table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TIME")}) {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < 20; ++i)
+                db.columns(table);
+            out << "    field list of \"select * from " << table << "\": " << t.nsecsElapsed() / 20e6 << " ms" << Qt::endl;
+        }
+        db.close();
 
         // The one start that meets an older release with years of tank cars.
         const QString old = dir.filePath(QStringLiteral("old.gdb"));
