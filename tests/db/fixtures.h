@@ -24,7 +24,3 @@ void make_database_from_fixture(const QString &path, const QString &fixture);
 void apply_fixture(const QString &path, const QString &fixture);
 
 } // namespace zire::test
-
-#include <ostream>
-// Readable gtest messages for Qt texts.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
