@@ -10,7 +10,9 @@
 set term ^ ;
 
 /* Calibration value at a fill height between two rows of GTAB, linear in
-   millimetres: V_UP is the row above (H_LO + 10 mm), V_LO the row at H_LO. */
+   millimetres: V_UP is the row above (H_LO + 10 mm), V_LO the row at H_LO.
+   Below the first centimetre the row under the height is the header row
+   URO=0, which holds the table's top, not a volume: an empty car holds 0. */
 create procedure R_V20 (
   V_UP double precision,
   V_LO double precision,
@@ -19,6 +21,8 @@ create procedure R_V20 (
 returns (V20 numeric(15,1))
 as
 begin
+  if (H_LO <= 0) then
+    V_LO = 0;
   V20 = coalesce(V_LO + (V_UP - V_LO) * (H_MM - H_LO) / 10.0, 0);
   suspend;
 end^

@@ -78,6 +78,8 @@ TEST_F(Calibration, ProceduresAnswerOneRowWithSoundFigures)
         {"select * from R_V20(85561,85538,3195,3190)", "V20", 85549.5},
         {"select * from R_V20(85561,85538,3190,3190)", "V20", 85538.0},
         {"select * from R_V20(85561,85538,3200,3190)", "V20", 85561.0},
+        // Under 1 cm the lower row is the header (it holds the top, 320): the car is empty at 0 mm.
+        {"select * from R_V20(27,320,5,0)", "V20", 13.5},
         // The shell widens by 2 * 12.5e-6 per degree above 20 C.
         {"select * from R_V(10000,20)", "V", 10000.0},
         {"select * from R_V(10000,40)", "V", 10005.0},
