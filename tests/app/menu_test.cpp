@@ -1,0 +1,103 @@
+// Every built window opens from its menu item; guarded items ask the password first.
+#include "app_fixture.h"
+#include "TF_parol.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+
+using namespace zire;
+using namespace zire::test;
+
+namespace {
+
+struct MenuCase {
+    const char *action;
+    QStringList shown;
+    bool password; // the item asks for the password first
+};
+
+void enter_password(ui::Capture &capture, const QString &typed)
+{
+    capture.script("TF_parol", [typed](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText(typed);
+        p.Edit1KeyDown(Qt::Key_Return);
+    });
+}
+
+void close_window(ui::Capture &capture, const QString &name)
+{
+    capture.script(name, [](QDialog &d) { d.reject(); });
+}
+
+} // namespace
+
+TEST(MainMenu, ItemsOpenTheirWindows)
+{
+    const MenuCase cases[] = {
+        {"N_np", {"TF_ustNP"}, false},
+        {"N_op", {"TF_ustOp"}, false},
+        {"N_post", {"TF_ustpost"}, false},
+        {"N_xran1", {"TF_ustxran"}, false},
+        {"N_xran2", {"TF_ustxran"}, false},
+        {"N_stn", {"TF_stn"}, false},
+        {"N_vedprot", {"TF_vedprot"}, false},
+        {"N_tout", {"TF_parol", "TF_tout"}, true},
+        {"N_ks", {"TF_parol", "TF_ks"}, true},
+        {"N_parol", {"TF_parol", "TF_ustparol"}, true},
+    };
+    DbHome home;
+    settings.current_password = "PRIMUL";
+    TF_main w;
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(c.action);
+        ui::Capture capture;
+        if (c.password)
+            enter_password(capture, "primul");
+        close_window(capture, c.shown.last());
+        QAction *a = w.findChild<QAction *>(c.action);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(capture.shown, c.shown);
+        EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
+        EXPECT_EQ(capture.pendingScripts(), 0);
+    }
+}
+
+TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
+{
+    DbHome home;
+    settings.current_password = "PRIMUL";
+    TF_main w;
+    ui::Capture capture;
+    capture.script("TF_parol", [](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText("wrong");
+        p.Edit1KeyDown(Qt::Key_Return);
+        d.reject();
+    });
+    w.findChild<QAction *>("N_ks")->trigger();
+    EXPECT_EQ(capture.shown, QStringList{"TF_parol"});
+    EXPECT_EQ(capture.messages, QStringList{"Пароль неверный!"});
+}
+
+TEST(MainMenu, CaptionsAreExact)
+{
+    TF_main w;
+    QStringList top;
+    for (QAction *a : w.menuBar()->actions())
+        top << a->text();
+    EXPECT_EQ(top, (QStringList{"&Установки", "&Пульт", "&Задание", "&Запись задания  в ПУ",
+                                "&Чтение данных по заданиям из ПУ", "Коррекция полученных данных",
+                                "&Отчеты", "&Архивация", "&Выход"}));
+    EXPECT_EQ(w.windowTitle(), QString("Работа с электронным метроштоком (Версия 1.2.2)"));
+    EXPECT_EQ(w.findChild<QAction *>("N31")->text(), QString("Редактирование"));
+    QStringList design;
+    for (QAction *a : w.findChildren<QAction *>())
+        if (a->objectName().startsWith("Skin_"))
+            design << a->text();
+    EXPECT_EQ(design.size(), 15);
+    EXPECT_TRUE(design.contains("The Frog"));
+}
