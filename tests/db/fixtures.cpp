@@ -46,8 +46,9 @@ RunResult run_isql(const QString &database, const QByteArray &script)
     const QString script_path = tmp.filePath(QStringLiteral("script.sql"));
     write_file(script_path, script);
     QStringList args{QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script_path};
+    // Embedded, a user other than root is known by the name it gives.
     if (!database.isEmpty())
-        args.prepend(database);
+        args = QStringList{database, QStringLiteral("-user"), QStringLiteral("SYSDBA")} + args;
     return run(QStringLiteral("isql-fb"), args);
 }
 
