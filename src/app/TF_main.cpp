@@ -156,13 +156,8 @@ void TF_main::FormShow()
 
     // 10.-20. One guarded block: the first failure ends it, the port stays closed.
     try {
-        const QString path = data_file(QStringLiteral("Zire.gdb"));
-        try {
-            Database::td().open(path, credentials);
-        } catch (const DbError &) {
-            // The file is held by a server: go through it.
-            Database::td().open(QStringLiteral("localhost:") + path, credentials);
-        }
+        // The file path first; when a server holds the file, through "localhost:".
+        open_with_server_fallback(Database::td(), data_file(QStringLiteral("Zire.gdb")), credentials);
         load_resume_files();
         run_schema_upgrade(Database::td());
 
