@@ -12,10 +12,10 @@ ZireApplication::ZireApplication(int &argc, char **argv) : QApplication(argc, ar
     setApplicationDisplayName(ui::application_title);
 }
 
-bool ZireApplication::notify(QObject *receiver, QEvent *event)
+bool deliver_guarded(const std::function<bool()> &deliver)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const DbError &e) {
         ui::show_error(db_problem_message(e.text()));
     } catch (const std::exception &e) {
@@ -24,6 +24,11 @@ bool ZireApplication::notify(QObject *receiver, QEvent *event)
         ui::show_error(QStringLiteral("Непредвиденная ошибка"));
     }
     return false;
+}
+
+bool ZireApplication::notify(QObject *receiver, QEvent *event)
+{
+    return deliver_guarded([&] { return QApplication::notify(receiver, event); });
 }
 
 } // namespace zire

@@ -1,6 +1,7 @@
 // Every built window opens from its menu item; guarded items ask the password first.
 #include "app_fixture.h"
 #include "TF_parol.h"
+#include "application.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -100,4 +101,13 @@ TEST(MainMenu, CaptionsAreExact)
             design << a->text();
     EXPECT_EQ(design.size(), 15);
     EXPECT_TRUE(design.contains("The Frog"));
+}
+
+TEST(Application, AnExceptionEscapingAHandlerIsShownNotFatal)
+{
+    ui::Capture capture;
+    EXPECT_FALSE(deliver_guarded([]() -> bool { throw DbError("lock conflict on no wait transaction"); }));
+    EXPECT_FALSE(deliver_guarded([]() -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_TRUE(deliver_guarded([] { return true; }));
+    EXPECT_EQ(capture.messages, (QStringList{"Проблемы обращения к БД Zire.gdb! \nlock conflict on no wait transaction", "boom"}));
 }
