@@ -240,6 +240,13 @@ void TF_main::loadCurrentConsole()
     }
 }
 
+void TF_main::adoptChosenDipstick()
+{
+    link_dipstick_number = chosen_dipstick_number;
+    link_dipstick_key = chosen_dipstick_key;
+    link_console_version = chosen_console_version;
+}
+
 void TF_main::showLinkDipstick()
 {
     Label4->setText(QString::number(link_dipstick_number));
@@ -350,9 +357,7 @@ void TF_main::N2Click()
         if (ui::ask_yes_no(load_question)) {
             sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, false);
         } else {
-            link_dipstick_number = chosen_dipstick_number;
-            link_dipstick_key = chosen_dipstick_key;
-            link_console_version = chosen_console_version;
+            adoptChosenDipstick();
             showLinkDipstick();
         }
     } catch (const DbError &e) {
@@ -373,9 +378,7 @@ void TF_main::N31Click()
             sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, true);
         } else {
             write_log(QStringLiteral("При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
-            link_dipstick_number = chosen_dipstick_number;
-            link_dipstick_key = chosen_dipstick_key;
-            link_console_version = chosen_console_version;
+            adoptChosenDipstick();
             showLinkDipstick();
         }
     } catch (const DbError &e) {
@@ -463,9 +466,7 @@ void TF_main::handleReadParameters(int err, int err_po)
 
 void TF_main::handleWriteParameters(int err, int err_po)
 {
-    link_dipstick_number = chosen_dipstick_number;
-    link_dipstick_key = chosen_dipstick_key;
-    link_console_version = chosen_console_version;
+    adoptChosenDipstick();
     if (err == 0 && err_po == 0) {
         ui::show_message(QStringLiteral("Параметры записаны!"));
         write_log(QStringLiteral("Параметры метрштока записаны.\n"));

@@ -57,6 +57,8 @@ private:
     bool openDatabase();
     void loadCurrentConsole();
     void showLinkDipstick();
+    // The dipstick chosen in the settings windows becomes the link's.
+    void adoptChosenDipstick();
     void startTimer1();
     void sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
     void handleLinkCheck(int err, int err_po);

@@ -1,11 +1,17 @@
 // Console maintenance from the main window, end to end with the simulator.
 #include "app_fixture.h"
+#include "TF_parol.h"
 #include "TF_retpar.h"
+#include "TF_ustMSH1.h"
 #include "exchange.h"
 #include "protocol.h"
 #include "text1251.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace zire;
 using namespace zire::test;
@@ -132,4 +138,70 @@ TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
     EXPECT_EQ(link_dipstick_key, 5);
     EXPECT_EQ(s.w.Label4->text(), QString("99"));
     EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+}
+
+namespace {
+
+// Password, then the dipsticks window: a new current dipstick is added.
+void script_new_dipstick(ui::Capture &capture, const QString &number)
+{
+    capture.script("TF_parol", [](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText("PRIMUL");
+        p.Edit1KeyDown(Qt::Key_Return);
+    });
+    capture.script("TF_ustMSH1", [number](QDialog &d) {
+        auto &m = static_cast<TF_ustMSH1 &>(d);
+        EXPECT_TRUE(m.editMode());
+        m.Edit1->setText(number);
+        m.ComboBox1->setCurrentIndex(3); // channel 4
+        m.ComboBox2->setCurrentIndex(1); // power 1
+        m.ComboBox3->setCurrentIndex(1); // without density meter
+        m.CheckBox1->setChecked(true);
+        m.Button1->click();
+        m.Button3->click();
+    });
+}
+
+} // namespace
+
+TEST(Maintenance, DipstickEditingRefusedLoadUpdatesLabelsAndLeavesTheConsole)
+{
+    Started s;
+    settings.current_password = "PRIMUL";
+    const QString before = s.sim->state();
+    script_new_dipstick(s.capture, "777");
+    s.capture.answer(false);
+    s.w.N31Click();
+    EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
+    EXPECT_EQ(s.w.Label4->text(), QString("777"));
+    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_TRUE(s.log().contains(" При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
+    EXPECT_FALSE(s.w.Timer1->isActive());
+    EXPECT_EQ(s.sim->state(), before);
+    EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
+}
+
+TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
+{
+    Started s;
+    settings.current_password = "PRIMUL";
+    script_new_dipstick(s.capture, "777");
+    s.capture.answer(true);
+    s.w.N31Click();
+    EXPECT_TRUE(s.log().contains(" При смене номера метршт. загрузка новых данных в пульт.\n"));
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
+    EXPECT_EQ(s.w.Label4->text(), QString("777"));
+    // What the console holds now: read it back through the link.
+    QStringList shown;
+    s.capture.script("TF_retpar", [&shown](QDialog &d) {
+        for (const char *name : {"Label2", "Label3", "Label5", "Label7"})
+            shown << d.findChild<QLabel *>(name)->text();
+        d.accept();
+    });
+    s.w.N14Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(shown, (QStringList{"777", "4", "1", "1"}));
+    EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
