@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "TF_parol.h"
 #include "TF_retpar.h"
+#include "TF_ustMSH.h"
 #include "TF_ustMSH1.h"
 #include "exchange.h"
 #include "protocol.h"
@@ -203,5 +204,55 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
     s.w.N14Click();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(shown, (QStringList{"777", "4", "1", "1"}));
+    EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
+}
+
+TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
+{
+    Started s;
+    settings.current_password = "PRIMUL";
+    ConsoleSim second({"--address", "2"}, "COM2");
+    ASSERT_TRUE(second.ready());
+    s.capture.script("TF_parol", [](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText("PRIMUL");
+        p.Edit1KeyDown(Qt::Key_Return);
+    });
+    s.capture.script("TF_ustMSH", [&s](QDialog &d) {
+        auto &w = static_cast<TF_ustMSH &>(d);
+        w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("COM2"));
+        w.Edit1->setText("2");
+        w.ComboBox2->setCurrentIndex(1);
+        w.CheckBox1->setChecked(true);
+        w.Button1->click();
+        s.capture.script("TF_ustMSH1", [](QDialog &d) {
+            auto &m = static_cast<TF_ustMSH1 &>(d);
+            m.Edit1->setText("888");
+            m.ComboBox1->setCurrentIndex(0);
+            m.ComboBox2->setCurrentIndex(0);
+            m.ComboBox3->setCurrentIndex(0);
+            m.CheckBox1->setChecked(true);
+            m.Button1->click();
+            m.Button3->click();
+        });
+        w.Button2->click();
+        w.Button5->click();
+    });
+    s.capture.answer(false); // keep the console's parameters
+    s.w.N2Click();
+    EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
+    EXPECT_EQ(s.w.Label3->text(), QString("2"));
+    EXPECT_EQ(s.w.Label4->text(), QString("888"));
+    EXPECT_EQ(link_port_name, QString("COM2"));
+    EXPECT_EQ(link_console_power, 1);
+
+    // The first console falls silent: only the second one's line can answer.
+    s.sim->command("fault drop 5");
+    s.capture.messages.clear();
+    s.w.N21Click();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Связь установлена!"});
+    const QString trace = QString::fromLatin1(read_file(s.home.data("protPO.txt")));
+    EXPECT_TRUE(trace.contains("OUT: 55 56 07 01 00 0d \n")) << trace.toStdString();
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
