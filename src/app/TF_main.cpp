@@ -170,6 +170,7 @@ void TF_main::FormShow()
         if (end_requested_)
             return;
 
+        settings.next_task_number = 0;
         const Rows counter = Database::td().select(QStringLiteral("select * from NUMTTN "));
         if (counter.isEmpty()) {
             Database::td().exec(QStringLiteral("insert into  NUMTTN  values(%1)").arg(settings.next_task_number + 1));

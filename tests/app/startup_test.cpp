@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 using namespace zire;
 using namespace zire::test;
@@ -154,4 +155,20 @@ TEST(Startup, CloseSavesSkinAndDateErrorFlag)
     EXPECT_TRUE(ini.contains(to_cp1251("[Параметры]\r\n")));
     EXPECT_TRUE(ini.contains("SkinName=WLM (internal)\r\n"));
     EXPECT_TRUE(ini.contains("ErrDate=0\r\n"));
+}
+
+TEST(Startup, LockLeftByACrashedCopyDoesNotKeepTheProgramOut)
+{
+    StartupHome home([] { add_current_console(1, "COM9", 5, 0); });
+    write_file(home.data("VP.dat"), pack_int32({0}));
+    write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
+    // The lock file of a copy that died: its process no longer exists.
+    write_file(home.data("zire.lock"),
+               "2147483646\nzire\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    ui::Capture capture;
+    TF_main w;
+    w.FormShow();
+    EXPECT_FALSE(w.endRequested());
+    EXPECT_EQ(w.Label3->text(), QString("1"));
+    w.FormClose();
 }
