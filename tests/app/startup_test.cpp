@@ -172,3 +172,26 @@ TEST(Startup, LockLeftByACrashedCopyDoesNotKeepTheProgramOut)
     EXPECT_EQ(w.Label3->text(), QString("1"));
     w.FormClose();
 }
+
+TEST(Startup, FailingUpgradeStatementLeavesThePortClosedAndNoLinkCheck)
+{
+    StartupHome home([] {
+        add_current_console(1, "COM1", 5, 0);
+        Database::td().exec("drop table TIPTC"); // the upgrade's first test now fails
+    });
+    write_file(home.data("VP.dat"), pack_int32({1}));
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.ready());
+    ui::Capture capture;
+    TF_main w;
+    w.FormShow();
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n"));
+    EXPECT_TRUE(capture.messages[0].contains("TIPTC")) << capture.messages[0].toStdString();
+    EXPECT_TRUE(log_text(home).endsWith(" Ошибка открытия БД Zire.gdb при загрузке.\n"));
+    EXPECT_FALSE(exchange_driver().port_is_open());
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
+    EXPECT_TRUE(capture.shown.isEmpty()); // stopped before the trace and console windows
+    w.FormClose();
+}
