@@ -2,6 +2,7 @@
 #include "link_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -135,6 +136,45 @@ TEST_F(LinkSimulator, FramesWithoutChecksum)
     EXPECT_EQ(run(recive_comm43), 0);
     EXPECT_EQ(StatusPO.SDB, 2);
     EXPECT_EQ(StatusPO.NTTN, 7);
+}
+
+} // namespace
+
+namespace {
+
+// Each fault of the simulator as the driver sees it, at the window's own intervals.
+TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
+{
+    ASSERT_TRUE(start());
+    settings.main_interval = 200;
+    settings.poll_delay = 800;
+    settings.trace_flag = 1;
+    EXPECT_EQ(run([] { recive_comm44(1, 9, 1); }), 0);
+    EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("51234567"), QStringLiteral("66"), QStringLiteral("0001")); }), 0);
+    EXPECT_EQ(command("measure"), QStringLiteral("ok measured 1"));
+
+    const struct { const char *fault; int err, errpo, in_entries; const char *last_line; } cases[] = {
+        {"fault split", 0, 0, 2, nullptr},
+        {"fault checksum", -3, 99, 1, "Не совпали контрольные суммы"},
+        {"fault drop 1", -1, 99, 0, "TIMEOUT"},
+        {"mode wrong", -1, 255, 1, "ОШИБКА РЕЖИМА ff "},
+        {"mode bad-format", -1, 254, 1, "ОШИБКА РЕЖИМА fe "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_TRUE(command(c.fault).startsWith(QStringLiteral("ok")));
+        QFile::remove(home.data("protPO.txt"));
+        AnswReadZap = {};
+        StatusPO.ErrPO = 99;
+        EXPECT_EQ(run([] { recive_comm46(1); }), c.err);
+        EXPECT_EQ(StatusPO.ErrPO, c.errpo);
+        EXPECT_EQ(AnswReadZap.Measured, c.err == 0 ? 1 : 0);
+        const QByteArray trace = read_file(home.data("protPO.txt"));
+        EXPECT_EQ(trace.count("\nIN: "), c.in_entries) << trace.toStdString();
+        if (c.last_line)
+            EXPECT_TRUE(trace.endsWith(to_cp1251(QString::fromUtf8(c.last_line)) + '\n')) << trace.toStdString();
+        EXPECT_TRUE(command("mode normal").startsWith(QStringLiteral("ok")));
+    }
 }
 
 } // namespace
