@@ -282,6 +282,23 @@ TEST_F(Line, FaultSplitSendsTheNextAnswerInTwoPieces)
     EXPECT_EQ(spaced_hex(sim.exchange(data_frame(hex("43 00")), 19, 400)), answer) << "only the next answer";
 }
 
+TEST_F(Line, FaultSplitNeverEndsTheFirstPieceWithCarriageReturn)
+{
+    // A tank-car number of carriage returns puts 0x0D around the middle of the
+    // record's answer, where the cut falls.
+    SimClient sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    sim.exchange(data_frame(hex("44 00 01 00 05 01")), 15);
+    EXPECT_EQ(u8(sim.exchange(data_frame(record_request(1, "\r\r\r\r\r\r\r\r", "66", "0001")), 16), 12), 0);
+    EXPECT_EQ(sim.command("fault split 1000"), "ok fault split 1000");
+    const QByteArray first = sim.exchange(data_frame(hex("46 00 01")), 48, 400);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first.back(), '\x0D') << spaced_hex(first).toStdString();
+    const QByteArray whole = first + sim.receive(48 - int(first.size()), 5000);
+    ASSERT_EQ(whole.size(), 48);
+    EXPECT_EQ(whole.mid(5 + 16, 8), QByteArray(8, '\r'));
+}
+
 TEST_F(Line, FaultChecksumSpoilsOnlyTheNextAnswer)
 {
     {

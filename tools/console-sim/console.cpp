@@ -165,8 +165,10 @@ Answer Console::deliver(std::uint8_t power)
     }
     Answer a;
     if (split_ms_ >= 0) {
+        // The first piece must not look complete, however many 0x0D bytes
+        // the payload has before the middle.
         std::size_t cut = f.size() / 2;
-        if (f[cut - 1] == kEnd) // the first piece must not look complete
+        while (cut > 1 && f[cut - 1] == kEnd)
             --cut;
         a.first.assign(f.begin(), f.begin() + long(cut));
         a.second.assign(f.begin() + long(cut), f.end());
