@@ -252,6 +252,21 @@ TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
     EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
 }
 
+TEST_F(LinkExchange, TraceThatCannotBeOpenedIsSkipped)
+{
+    ASSERT_TRUE(QDir().mkpath(home.data("protPO.txt")));
+    recive_comm43();
+    EXPECT_EQ(exchange_step(), 1);
+    EXPECT_EQ(hex_of(peer_receive(request43.size())), hex_of(request43));
+    EXPECT_EQ(exchange_step(), 0);
+    EXPECT_EQ(peer_receive(6).size(), 6);
+    peer_send(reply_frame(reply_payload(0x43, 0, hex("01 00 09 00"), 12)));
+    EXPECT_EQ(exchange_step(), 0);
+    EXPECT_EQ(StatusPO.State, 3);
+    EXPECT_EQ(StatusPO.Err, 0);
+    EXPECT_EQ(StatusPO.NTTN, 9);
+}
+
 TEST(LinkSerialPort, NamesThatCannotBeOpened)
 {
     TempHome home;

@@ -239,6 +239,15 @@ TEST_F(LinkProtocol, RepliesDecodedByTheCommandQueued)
              EXPECT_EQ(AnswReadPar.VERSPO, 128);
              EXPECT_EQ(link_dipstick_number, 0x1234);
          }},
+        {"0x40 signed power, parameters cleared first", 0, [] { AnswReadPar.VERSPO = 9; recive_comm40(); },
+         reply_frame(reply_payload(0x40, 0, hex("00 07 05 ff 00"), 13)),
+         [] {
+             EXPECT_EQ(AnswReadPar.N_MS, 7);
+             EXPECT_EQ(AnswReadPar.N_KANAL, 5);
+             EXPECT_EQ(AnswReadPar.POWER, -1);
+             EXPECT_EQ(AnswReadPar.VERSPO, 0);
+             EXPECT_EQ(link_dipstick_number, 7);
+         }},
         {"0x44 full length, wrong mode", 0, [] { recive_comm44(1, 2, 3); },
          reply_frame(reply_payload(0x44, 0xFF, {}, 8)),
          [] { EXPECT_EQ(StatusPO.ErrPO, 255); }},
