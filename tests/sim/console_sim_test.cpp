@@ -230,6 +230,28 @@ TEST_F(Line, OperatorTaskGetsTheCarsMeasuredInTheYard)
     EXPECT_EQ(u8(sim.exchange(data_frame(record_request(1, "1", "66", "0001")), 15), 12), 0xFE);
 }
 
+TEST_F(Line, OperatorTextsAreUtf8AndLineTextsWindows1251)
+{
+    SimClient sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    EXPECT_EQ(u8(sim.exchange(data_frame(hex("44 00 02 00 09 00")), 15), 12), 0);
+    // Three letters are three bytes on the line, not the six of UTF-8.
+    EXPECT_EQ(sim.command("add 50123456 ЦСВ 0001"), "ok added 1");
+    EXPECT_EQ(sim.command("add 50123457 ЦСВЖД 0001"), "error CAR has at most 8 characters, TYPE and CODE at most 4");
+    EXPECT_EQ(sim.command("add 50123457 漢 0001"), "error CAR, TYPE and CODE take only letters of Windows-1251");
+    const QByteArray r = sim.exchange(data_frame(hex("46 00 01")), 48);
+    ASSERT_EQ(r.size(), 48);
+    EXPECT_EQ(spaced_hex(r.mid(5 + 24, 4)), "D6 D1 C2 20");
+    EXPECT_TRUE(sim.command("state").contains("records=1:50123456/ЦСВ/0001 hf="));
+
+    // A record written in Windows-1251 shows in the state line as the operator reads it.
+    EXPECT_EQ(u8(sim.exchange(data_frame(hex("44 00 01 00 0A 01")), 15), 12), 0);
+    QByteArray record = record_request(1, "51234567", "", "0002");
+    record.replace(24 - 6, 4, hex("d6 d1 20 20")); // the type field, from payload byte 24
+    EXPECT_EQ(u8(sim.exchange(data_frame(record), 16), 12), 0);
+    EXPECT_TRUE(sim.command("state").contains("records=1:51234567/ЦС/0002")) << "state line";
+}
+
 TEST_F(Line, ModesRefuseEveryRequestWithTheirStatus)
 {
     SimClient sim;

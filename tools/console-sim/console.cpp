@@ -1,5 +1,10 @@
 #include "console.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -30,6 +35,16 @@ bool to_int(const std::string &s, long lo, long hi, long &out)
     return out >= lo && out <= hi;
 }
 
+// The operator's terminal speaks UTF-8; texts on the line are Windows-1251.
+std::optional<std::string> to_line_text(const std::string &utf8)
+{
+    QStringEncoder enc("windows-1251");
+    const QByteArray bytes = enc.encode(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (enc.hasError())
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
 template <std::size_t N>
 std::string field_text(const std::array<char, N> &f)
 {
@@ -38,7 +53,8 @@ std::string field_text(const std::array<char, N> &f)
         s.pop_back();
     for (char &c : s)
         if (c == '\0') c = ' ';
-    return s;
+    QStringDecoder dec("windows-1251");
+    return QString(dec.decode(QByteArray::fromStdString(s))).toStdString();
 }
 
 template <std::size_t N>
@@ -390,15 +406,18 @@ std::string Console::on_command(const std::string &line)
             return "error usage: add CAR TYPE CODE";
         if (task_type_ != 2)
             return "error add needs an operator task (type 2)";
-        if (w[1].size() > 8 || w[2].size() > 4 || w[3].size() > 4)
+        const auto car = to_line_text(w[1]), type = to_line_text(w[2]), code = to_line_text(w[3]);
+        if (!car || !type || !code)
+            return "error CAR, TYPE and CODE take only letters of Windows-1251";
+        if (car->size() > 8 || type->size() > 4 || code->size() > 4)
             return "error CAR has at most 8 characters, TYPE and CODE at most 4";
         if (records_.size() >= 255)
             return "error the task is full";
         Record r;
         r.written = true;
-        put_field(r.car, w[1], '\0');
-        put_field(r.type, w[2], ' ');
-        put_field(r.product, w[3], '\0');
+        put_field(r.car, *car, '\0');
+        put_field(r.type, *type, ' ');
+        put_field(r.product, *code, '\0');
         ambient_ = int(draw(0, 550)) - 250;
         measure(r);
         records_.push_back(r);
