@@ -2,8 +2,8 @@
 #include "TF_editNP.h"
 
 #include "keys.h"
-#include "messages.h"
 #include "refdata_store.h"
+#include "refwindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,25 +11,17 @@
 #include <QPushButton>
 
 using namespace zire;
-using namespace zire::ui;
+using namespace zire::refdata;
 
 TF_editNP::TF_editNP(QWidget *parent) : ZDialog(QStringLiteral("TF_editNP"), parent)
 {
     setWindowTitle(QStringLiteral("Редактирование НП"));
     auto *grid = new QGridLayout(this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(4);
-    digits_only(Edit2);
-    Button2 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    Button3 = new QPushButton(QStringLiteral("Выход"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
+    Edit1 = make_edit(this, "Edit1", 50);
+    Edit2 = make_edit(this, "Edit2", 4);
+    ui::digits_only(Edit2);
+    Button2 = make_button(this, "Button2", QStringLiteral("Сохранить"));
+    Button3 = make_button(this, "Button3", QStringLiteral("Выход"));
     grid->addWidget(new QLabel(QStringLiteral("Наименование НП :"), this), 0, 0);
     grid->addWidget(Edit1, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Код НП :"), this), 1, 0);
@@ -40,8 +32,8 @@ TF_editNP::TF_editNP(QWidget *parent) : ZDialog(QStringLiteral("TF_editNP"), par
 
     connect(Button2, &QPushButton::clicked, this, &TF_editNP::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TF_editNP::Button3Click);
-    on_keys(Edit1, [this](int key) { return Edit1KeyDown(key); });
-    on_keys(Edit2, [this](int key) { return Edit2KeyDown(key); });
+    ui::on_keys(Edit1, [this](int key) { return Edit1KeyDown(key); });
+    ui::on_keys(Edit2, [this](int key) { return Edit2KeyDown(key); });
 }
 
 void TF_editNP::FormShow()
@@ -53,36 +45,13 @@ void TF_editNP::FormShow()
 
 void TF_editNP::Button2Click()
 {
-    if (Edit1->text().isEmpty()) {
-        show_message(QStringLiteral("Введите наименование НП"));
-        Edit1->setFocus();
-        return;
-    }
-    if (Edit2->text().isEmpty()) {
-        show_message(QStringLiteral("Введите код НП"));
-        Edit2->setFocus();
-        return;
-    }
-    Edit2->setText(refdata::pad_product_code(Edit2->text()));
-    const QString name = Edit1->text();
-    const QString code = Edit2->text();
-    try {
+    save_then_close(this, [this] {
         // Every row counts when editing, the hidden ones too.
-        if (name != ShownName && refdata::product_name_exists(name, false)) {
-            show_message(QStringLiteral("НП с таким наименованием уже есть в базе данных"));
-            Edit1->setFocus();
-            return;
-        }
-        if (code != ShownCode && refdata::product_code_exists(code, false)) {
-            show_message(QStringLiteral("НП с таким кодом уже есть в базе данных"));
-            Edit2->setFocus();
-            return;
-        }
-        refdata::update_product(ProductKey, name, code);
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
-    close();
+        if (!product_fields_pass(Edit1, Edit2, false, ShownName, ShownCode))
+            return false;
+        update_product(ProductKey, Edit1->text(), Edit2->text());
+        return true;
+    });
 }
 
 void TF_editNP::Button3Click() { close(); }

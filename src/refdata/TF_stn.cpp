@@ -4,6 +4,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "refdata_store.h"
+#include "refwindow.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -12,23 +13,16 @@
 #include <QPushButton>
 
 using namespace zire;
-using namespace zire::ui;
+using namespace zire::refdata;
 
 TF_stn::TF_stn(QWidget *parent) : ZDialog(QStringLiteral("TF_stn"), parent)
 {
     setWindowTitle(QStringLiteral("Станция отгрузки"));
     auto *grid = new QGridLayout(this);
-    Label1 = new QLabel(QStringLiteral("Наименование станции отгрузки :"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    Label1 = make_label(this, "Label1", QStringLiteral("Наименование станции отгрузки :"));
+    Edit1 = make_edit(this, "Edit1", 50);
+    Button1 = make_button(this, "Button1", QStringLiteral("Сохранить"));
+    Button2 = make_button(this, "Button2", QStringLiteral("Выход"));
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(Edit1, 1, 0, 1, 2);
     grid->addWidget(Button1, 2, 0);
@@ -37,7 +31,7 @@ TF_stn::TF_stn(QWidget *parent) : ZDialog(QStringLiteral("TF_stn"), parent)
 
     connect(Button1, &QPushButton::clicked, this, &TF_stn::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_stn::Button2Click);
-    on_keys(Edit1, [this](int key) { return Edit1KeyDown(key); });
+    ui::on_keys(Edit1, [this](int key) { return Edit1KeyDown(key); });
 }
 
 void TF_stn::FormShow()
@@ -46,12 +40,10 @@ void TF_stn::FormShow()
     if (QWidget *owner = QApplication::activeWindow(); owner && owner != this)
         move(owner->geometry().center() - rect().center());
     Edit1->clear();
-    try {
-        if (const auto name = refdata::station())
+    db_work([this] {
+        if (const auto name = station())
             Edit1->setText(*name);
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
     Edit1->setFocus();
 }
 
@@ -59,27 +51,18 @@ void TF_stn::Button1Click()
 {
     const QString name = Edit1->text();
     if (name.isEmpty()) {
-        show_message(QStringLiteral("Введите станцию назначения!"));
+        ui::show_message(QStringLiteral("Введите станцию назначения!"));
         return;
     }
-    try {
-        refdata::save_station(name);
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-        return;
-    }
-    close();
+    if (db_work([&] { save_station(name); }))
+        close();
 }
 
 void TF_stn::Button2Click() { close(); }
 
 bool TF_stn::Edit1KeyDown(int key)
 {
-    if (key != Qt::Key_Return)
-        return false;
-    if (!Edit1->text().isEmpty())
-        Button1Click();
-    return true;
+    return enter_runs(Edit1, key, [this] { Button1Click(); });
 }
 
 TF_stn *F_stn()

@@ -1,35 +1,18 @@
 // Suppliers window: the list of suppliers (POSTAV) with adding, editing and deleting.
 #pragma once
-#include "reflist.h"
-#include "zdialog.h"
+#include "refwindow.h"
 
-class QLineEdit;
-class QLabel;
-class QPushButton;
-
-class TF_ustpost : public zire::ui::ZDialog {
+class TF_ustpost : public zire::refdata::ListWindow {
     Q_OBJECT
 public:
     explicit TF_ustpost(QWidget *parent = nullptr);
 
-    void FormShow() override;
     void Button2Click(); // "Добавить"
     void Button3Click(); // "Редактировать"
-    void Button5Click(); // "Удалить"
-    void Button4Click(); // "Выход"
     bool Edit1KeyDown(int key);
 
-    QLabel *Label3;
-    QLabel *Label4;
     QLineEdit *Edit1;
-    zire::refdata::RefList *DBGrid1;
-    QPushButton *Button2;
     QPushButton *Button3;
-    QPushButton *Button5;
-    QPushButton *Button4;
-
-private:
-    void reopen();
 };
 
 TF_ustpost *F_ustpost();

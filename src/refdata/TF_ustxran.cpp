@@ -2,8 +2,8 @@
 #include "TF_ustxran.h"
 
 #include "keys.h"
-#include "messages.h"
 #include "refdata_store.h"
+#include "refwindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 using namespace zire;
-using namespace zire::ui;
+using namespace zire::refdata;
 
 TF_ustxran::TF_ustxran(QWidget *parent) : ZDialog(QStringLiteral("TF_ustxran"), parent)
 {
@@ -21,23 +21,17 @@ TF_ustxran::TF_ustxran(QWidget *parent) : ZDialog(QStringLiteral("TF_ustxran"), 
     const QString captions[] = {QStringLiteral("Наименовние :"), QStringLiteral("Адрес :"),
                                 QStringLiteral("Телефон :"), QStringLiteral("Факс :")};
     for (int i = 0; i < 4; ++i) {
-        QLabel *label = new QLabel(captions[i], this);
-        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        QLineEdit *edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-        edit->setMaxLength(100);
+        const QByteArray n = QByteArray::number(i + 1);
+        QLabel *label = make_label(this, ("Label" + n).constData(), captions[i]);
+        QLineEdit *edit = make_edit(this, ("Edit" + n).constData(), 100);
         *labels[i] = label;
         *edits[i] = edit;
         grid->addWidget(label, i, 0);
         grid->addWidget(edit, i, 1, 1, 2);
-        on_keys(edit, [this, edit](int key) { return EditKeyDown(edit, key); });
+        ui::on_keys(edit, [this, edit](int key) { return EditKeyDown(edit, key); });
     }
-    Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    Button2 = new QPushButton(QStringLiteral("Выход"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    Button1 = make_button(this, "Button1", QStringLiteral("Сохранить"));
+    Button2 = make_button(this, "Button2", QStringLiteral("Выход"));
     grid->addWidget(Button1, 4, 1);
     grid->addWidget(Button2, 4, 2);
     resize(520, 180);
@@ -53,24 +47,17 @@ void TF_ustxran::FormShow()
     QLineEdit *edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (QLineEdit *e : edits)
         e->clear();
-    try {
-        if (const auto fields = refdata::party(Kind))
+    db_work([&] {
+        if (const auto fields = party(Kind))
             for (int i = 0; i < 4; ++i)
                 edits[i]->setText(fields->value(i));
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
 }
 
 void TF_ustxran::Button1Click()
 {
-    try {
-        refdata::save_party(Kind, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()});
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-        return;
-    }
-    close();
+    if (db_work([this] { save_party(Kind, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}); }))
+        close();
 }
 
 void TF_ustxran::Button2Click() { close(); }
