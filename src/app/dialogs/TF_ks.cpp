@@ -2,26 +2,15 @@
 #include "TF_ks.h"
 
 #include "process_values.h"
-#include "settings_files.h"
 
 #include <QCheckBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace zire;
 
-TF_ks::TF_ks(QWidget *parent) : ZDialog(QStringLiteral("TF_ks"), parent)
+TF_ks::TF_ks(QWidget *parent)
+    : FlagDialog(QStringLiteral("TF_ks"), QStringLiteral("Флаг контрольной  суммы"),
+                 QStringLiteral("проверять контрольную сумму "), parent)
 {
-    setWindowTitle(QStringLiteral("Флаг контрольной  суммы"));
-    auto *box = new QVBoxLayout(this);
-    sCheckBox1 = new QCheckBox(QStringLiteral("проверять контрольную сумму "), this);
-    sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
-    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setAutoDefault(false);
-    box->addWidget(sCheckBox1);
-    box->addWidget(sButton1, 0, Qt::AlignHCenter);
-    connect(sButton1, &QPushButton::clicked, this, &TF_ks::sButton1Click);
 }
 
 void TF_ks::FormShow()
@@ -31,8 +20,7 @@ void TF_ks::FormShow()
 
 void TF_ks::sButton1Click()
 {
-    settings.checksum_flag = sCheckBox1->isChecked() ? 0 : 1;
-    write_settings_ints(QStringLiteral("KS.dat"), {settings.checksum_flag});
+    store_flag(settings.checksum_flag, sCheckBox1->isChecked() ? 0 : 1, QStringLiteral("KS.dat"));
     accept();
 }
 

@@ -2,26 +2,15 @@
 #include "TF_vedprot.h"
 
 #include "process_values.h"
-#include "settings_files.h"
 
 #include <QCheckBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace zire;
 
-TF_vedprot::TF_vedprot(QWidget *parent) : ZDialog(QStringLiteral("TF_vedprot"), parent)
+TF_vedprot::TF_vedprot(QWidget *parent)
+    : FlagDialog(QStringLiteral("TF_vedprot"), QStringLiteral("Ведение протокола"), QStringLiteral("вести протокол"),
+                 parent)
 {
-    setWindowTitle(QStringLiteral("Ведение протокола"));
-    auto *box = new QVBoxLayout(this);
-    sCheckBox1 = new QCheckBox(QStringLiteral("вести протокол"), this);
-    sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
-    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setAutoDefault(false);
-    box->addWidget(sCheckBox1);
-    box->addWidget(sButton1, 0, Qt::AlignHCenter);
-    connect(sButton1, &QPushButton::clicked, this, &TF_vedprot::sButton1Click);
 }
 
 void TF_vedprot::FormShow()
@@ -32,8 +21,7 @@ void TF_vedprot::FormShow()
 void TF_vedprot::FormClose()
 {
     // Every closing saves, so start-up always finds VP.dat afterwards.
-    settings.trace_flag = sCheckBox1->isChecked() ? 1 : 0;
-    write_settings_ints(QStringLiteral("VP.dat"), {settings.trace_flag});
+    store_flag(settings.trace_flag, sCheckBox1->isChecked() ? 1 : 0, QStringLiteral("VP.dat"));
 }
 
 void TF_vedprot::sButton1Click() { accept(); }

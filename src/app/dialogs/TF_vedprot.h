@@ -1,21 +1,16 @@
 // Trace flag dialog, stored in VP.dat on every closing.
 #pragma once
-#include "zdialog.h"
+#include "flag_dialog.h"
 
-class QCheckBox;
-class QPushButton;
-
-class TF_vedprot : public zire::ui::ZDialog {
+class TF_vedprot : public FlagDialog {
     Q_OBJECT
 public:
     explicit TF_vedprot(QWidget *parent = nullptr);
 
     void FormShow() override;
     void FormClose() override;
-    void sButton1Click(); // "Сохранить"
-
-    QCheckBox *sCheckBox1; // ticked = write the exchange trace
-    QPushButton *sButton1;
+    void sButton1Click() override; // "Сохранить"
+    // sCheckBox1 ticked = write the exchange trace
 };
 
 TF_vedprot *F_vedprot();

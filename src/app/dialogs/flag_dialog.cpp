@@ -1,0 +1,29 @@
+// The one-box settings dialog shared by the checksum and trace flags.
+#include "flag_dialog.h"
+
+#include "settings_files.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FlagDialog::FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent)
+    : ZDialog(name, parent)
+{
+    setWindowTitle(caption);
+    auto *box = new QVBoxLayout(this);
+    sCheckBox1 = new QCheckBox(box_text, this);
+    sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
+    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
+    sButton1->setObjectName(QStringLiteral("sButton1"));
+    sButton1->setAutoDefault(false);
+    box->addWidget(sCheckBox1);
+    box->addWidget(sButton1, 0, Qt::AlignHCenter);
+    connect(sButton1, &QPushButton::clicked, this, &FlagDialog::sButton1Click);
+}
+
+void FlagDialog::store_flag(qint32 &flag, qint32 value, const QString &file)
+{
+    flag = value;
+    zire::write_settings_ints(file, {value});
+}

@@ -1,0 +1,23 @@
+// A dialog of one check box and "Сохранить" over a single settings flag.
+#pragma once
+#include "zdialog.h"
+
+#include <QtGlobal>
+
+class QCheckBox;
+class QPushButton;
+
+class FlagDialog : public zire::ui::ZDialog {
+    Q_OBJECT
+public:
+    virtual void sButton1Click() = 0; // "Сохранить"
+
+    QCheckBox *sCheckBox1;
+    QPushButton *sButton1;
+
+protected:
+    FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent);
+    // Sets the flag and writes it to its file in the data folder (created when
+    // missing); a file that cannot be written leaves the value for this run only.
+    static void store_flag(qint32 &flag, qint32 value, const QString &file);
+};
