@@ -6,7 +6,6 @@
 #include "database.h"
 #include "keys.h"
 #include "messages.h"
-#include "oplog.h"
 #include "paths.h"
 #include "process_values.h"
 #include "serial_ports.h"
@@ -27,11 +26,6 @@ using namespace zire::ustmsh;
 using zire::ui::show_message;
 
 namespace {
-// The line carries the console address as a 16-bit value.
-constexpr qint64 max_line_address = 65535;
-
-QString key_sql(int key) { return QString::number(key); }
-
 const QString consoles_sql = QStringLiteral("select * from ADDRPULT where DEL=0");
 } // namespace
 
@@ -39,28 +33,19 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
 {
     setWindowTitle(QStringLiteral("Установки для пульта оператора"));
 
-    Label2 = new QLabel(QStringLiteral("COM - порт :"), this);
-    Label2->setObjectName("Label2");
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName("ComboBox1");
-    Label1 = new QLabel(QStringLiteral("Адрес пульта оператора :"), this);
-    Label1->setObjectName("Label1");
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName("Edit1");
+    Label2 = named<QLabel>("Label2", QStringLiteral("COM - порт :"), this);
+    ComboBox1 = named<QComboBox>("ComboBox1", this);
+    Label1 = named<QLabel>("Label1", QStringLiteral("Адрес пульта оператора :"), this);
+    Edit1 = named<QLineEdit>("Edit1", this);
     Edit1->setMaxLength(9);
-    Label4 = new QLabel(QStringLiteral("Мощность трансивера :"), this);
-    Label4->setObjectName("Label4");
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName("ComboBox2");
+    Label4 = named<QLabel>("Label4", QStringLiteral("Мощность трансивера :"), this);
+    ComboBox2 = named<QComboBox>("ComboBox2", this);
     ComboBox2->addItems({"0", "1", "2", "3"});
     ComboBox2->setCurrentIndex(-1);
-    CheckBox1 = new QCheckBox(QStringLiteral("Текущий"), this);
-    CheckBox1->setObjectName("CheckBox1");
-    Label3 = new QLabel(QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
-    Label3->setObjectName("Label3");
+    CheckBox1 = named<QCheckBox>("CheckBox1", QStringLiteral("Текущий"), this);
+    Label3 = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
 
-    Label5 = new QLabel(QStringLiteral("Адреса пульта оператора :"), this);
-    Label5->setObjectName("Label5");
+    Label5 = named<QLabel>("Label5", QStringLiteral("Адреса пульта оператора :"), this);
     DBGrid1 = new RowGrid(QStringLiteral("DBGrid1"),
         {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return shown(r, "PORT"); }},
          {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return shown(r, "ADDR"); }},
@@ -68,28 +53,16 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
          {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK_P"); }}},
         this);
 
-    Label6 = new QLabel(QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
-    Label6->setObjectName("Label6");
-    Label7 = new QLabel(this);
-    Label7->setObjectName("Label7");
+    Label6 = named<QLabel>("Label6", QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
+    Label7 = named<QLabel>("Label7", this);
+    // The Latin "c" of "c плотномером" belongs to this window's list only.
     DBGrid2 = new RowGrid(QStringLiteral("DBGrid2"),
-        {{QStringLiteral("№ метрoштока"), [](const QSqlRecord &r) { return shown(r, "N_MS"); }},
-         {QStringLiteral("Частота канала"), [](const QSqlRecord &r) { return shown(r, "N_KANAL"); }},
-         {QStringLiteral("Мощность"), [](const QSqlRecord &r) { return shown(r, "POWER"); }},
-         {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK"); }},
-         {QStringLiteral("Версия ПУ"), [](const QSqlRecord &r) {
-              return version_words(r, QStringLiteral("c плотномером"));
-          }}},
-        this);
+                          dipstick_columns(QStringLiteral("№ метрoштока"), QStringLiteral("c плотномером")), this);
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName("Button1");
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3->setObjectName("Button3");
-    Button2 = new QPushButton(QStringLiteral("№ метрoштока"), this);
-    Button2->setObjectName("Button2");
-    Button5 = new QPushButton(QStringLiteral("Выход"), this);
-    Button5->setObjectName("Button5");
+    Button1 = named<QPushButton>("Button1", QStringLiteral("Добавить"), this);
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Удалить"), this);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("№ метрoштока"), this);
+    Button5 = named<QPushButton>("Button5", QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3, Button5})
         b->setAutoDefault(false);
 
@@ -127,13 +100,7 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
     connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGrid1, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid1MouseUp);
     connect(DBGrid2, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid2MouseUp);
-    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] {
-        try {
-            consoleMoved();
-        } catch (const DbError &e) {
-            show_message(db_problem_message(e.text()));
-        }
-    });
+    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] { with_database([this] { consoleMoved(); }); });
     keys();
 }
 
@@ -175,11 +142,7 @@ void TF_ustMSH::setEditMode(bool edit)
 
 bool TF_ustMSH::editMode() const { return Button1->isEnabled(); }
 
-void TF_ustMSH::openDipsticks(int console_key)
-{
-    DBGrid2->open(Database::td().select(QStringLiteral("select * from MSHTOK where KODP= ") + key_sql(console_key)
-                                        + QStringLiteral(" and DEL=0")));
-}
+void TF_ustMSH::openDipsticks(int console_key) { DBGrid2->open(live_dipsticks(console_key)); }
 
 // The dipsticks list follows the consoles list's cursor.
 void TF_ustMSH::consoleMoved()
@@ -190,15 +153,13 @@ void TF_ustMSH::consoleMoved()
         Label7->clear();
         return;
     }
-    openDipsticks(int_of(*console, "KODP"));
-    DBGrid2->locate("TEK", 1);
+    DBGrid2->open(live_dipsticks(int_of(*console, "KODP")), "TEK", 1);
     Label7->setText(shown(*console, "ADDR"));
 }
 
 void TF_ustMSH::openConsoles()
 {
-    DBGrid1->open(Database::td().select(consoles_sql));
-    DBGrid1->locate("TEK_P", 1);
+    DBGrid1->open(Database::td().select(consoles_sql), "TEK_P", 1);
     consoleMoved();
 }
 
@@ -208,63 +169,44 @@ void TF_ustMSH::FormShow()
     ComboBox1->addItems(serial_port_names(ports_folder()));
     ComboBox1->setCurrentIndex(-1);
     Label7->clear();
-    try {
+    with_database([this] {
         refresh_console_count();
         refresh_dipstick_count();
         openConsoles();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
     Edit1->clear();
     if (ComboBox1->isEnabled())
         ComboBox1->setFocus();
-    write_log(QStringLiteral("Вход в установки для пульта оператора.Данные при входе:\n"));
-    write_log(QStringLiteral("Адрес ПУ- ") + QString::number(link_console_address) + QStringLiteral(".\n"));
-    write_log(QStringLiteral("Номер метршт.- ") + QString::number(link_dipstick_number) + QStringLiteral(".\n"));
-    write_log(QStringLiteral("Версия ПУ- ") + QString::number(link_console_version) + QStringLiteral(".\n"));
+    log_settings(QStringLiteral("Вход в установки для пульта оператора.Данные при входе:\n"), link_console_address,
+                 link_dipstick_number, link_console_version);
 }
 
 void TF_ustMSH::Button1Click()
 {
-    if (ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty()) {
-        show_message(QStringLiteral("Выберите СОМ-порт!"));
-        ComboBox1->setFocus();
-        return;
-    }
-    if (Edit1->text().isEmpty()) {
-        show_message(QStringLiteral("Введите адрес пульта оператора"));
-        Edit1->setFocus();
-        return;
-    }
-    if (ComboBox2->currentIndex() < 0) {
-        show_message(QStringLiteral("Выберите мощность пульта оператора"));
-        ComboBox2->setFocus();
-        return;
-    }
     const qint64 address = Edit1->text().toLongLong();
-    if (address > max_line_address) {
-        show_message(QStringLiteral("Адрес ПУ не может быть больше 65535!"));
-        Edit1->setFocus();
+    if (refuse_entry(ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty(),
+                     QStringLiteral("Выберите СОМ-порт!"), ComboBox1)
+        || refuse_entry(Edit1->text().isEmpty(), QStringLiteral("Введите адрес пульта оператора"), Edit1)
+        || refuse_entry(ComboBox2->currentIndex() < 0, QStringLiteral("Выберите мощность пульта оператора"), ComboBox2)
+        || refuse_entry(address > line_number_max, QStringLiteral("Адрес ПУ не может быть больше 65535!"), Edit1))
         return;
-    }
-    try {
+    const bool added = with_database([this, address] {
         Database &db = Database::td();
         const bool current = CheckBox1->isChecked();
         if (current)
             db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
         const int key = db.scalar(QStringLiteral("select max(KODP) as M from  ADDRPULT ")).toInt() + 1;
         db.exec(QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  values(:Port,:Addr,")
-                    + key_sql(key) + QStringLiteral(",:Param,0,:Param1)"),
+                    + QString::number(key) + QStringLiteral(",:Param,0,:Param1)"),
                 {{"Port", ComboBox1->currentText()},
                  {"Addr", int(address)},
                  {"Param", current ? 1 : 0},
                  {"Param1", ComboBox2->currentText().toInt()}});
         refresh_console_count();
         openConsoles();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
+    });
+    if (!added)
         return;
-    }
     Edit1->clear();
     ComboBox2->setCurrentIndex(-1);
     ComboBox1->setCurrentIndex(-1);
@@ -280,12 +222,7 @@ void TF_ustMSH::Button2Click()
     TF_ustMSH1 *dipsticks = F_ustMSH1();
     dipsticks->prepare(key, int_of(*console, "ADDR"), /*from_main_menu=*/false, /*edit=*/true);
     dipsticks->showModal();
-    try {
-        openDipsticks(key);
-        DBGrid2->locate("TEK", 1);
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    with_database([this, key] { DBGrid2->open(live_dipsticks(key), "TEK", 1); });
 }
 
 void TF_ustMSH::Button3Click()
@@ -293,17 +230,15 @@ void TF_ustMSH::Button3Click()
     const QSqlRecord *console = DBGrid1->current();
     if (!console)
         return;
-    const QString key = key_sql(int_of(*console, "KODP"));
-    try {
+    const QString key = QString::number(int_of(*console, "KODP"));
+    with_database([this, &key] {
         Database &db = Database::td();
         db.exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= ") + key);
         db.exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=") + key);
         refresh_console_count();
         refresh_dipstick_count();
         openConsoles();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
 }
 
 void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
@@ -313,19 +248,16 @@ void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
     const QSqlRecord row = *DBGrid1->current();
     if (int_of(row, "TEK_P") == 1)
         return;
-    const int key = int_of(row, "KODP");
-    try {
+    const QString key = QString::number(int_of(row, "KODP"));
+    with_database([this, &key] {
         Database &db = Database::td();
         db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
-        db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key_sql(key)
+        db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key
                 + QStringLiteral(" and POWERPK is null"));
-        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=") + key_sql(key));
-        DBGrid1->open(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")));
-        DBGrid1->locate("KODP", key);
+        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=") + key);
+        DBGrid1->open(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")), "KODP", key.toInt());
         consoleMoved();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
 }
 
 void TF_ustMSH::DBGrid2MouseUp(Qt::MouseButton button)
@@ -333,21 +265,11 @@ void TF_ustMSH::DBGrid2MouseUp(Qt::MouseButton button)
     if (!editMode() || DBGrid2->isEmpty() || button != Qt::RightButton || DBGrid1->isEmpty())
         return;
     const QSqlRecord row = *DBGrid2->current();
-    if (int_of(row, "TEK") == 1)
-        return;
-    if (int_of(row, "N_MS") == 0) {
-        show_message(QStringLiteral("Введите № метроштока"));
-        return;
-    }
     const int console_key = int_of(*DBGrid1->current(), "KODP");
-    try {
-        Database &db = Database::td();
-        db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP = ") + key_sql(console_key));
-        db.exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=") + key_sql(int_of(row, "KODMS")));
-        openDipsticks(console_key);
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    with_database([this, &row, console_key] {
+        if (mark_current_dipstick(row, console_key) == Marking::Marked)
+            openDipsticks(console_key);
+    });
 }
 
 bool TF_ustMSH::FormCloseQuery()
@@ -369,30 +291,24 @@ bool TF_ustMSH::FormCloseQuery()
     try {
         Database &db = Database::td();
         if (editMode()) {
-            Rows rows = db.select(QStringLiteral("select * from MSHTOK  where N_MS is null and DEL=0"));
-            if (!rows.isEmpty()) {
+            if (const auto row = first_live_dipstick(no_number)) {
                 show_message(QStringLiteral("Значение № метроштока не может быть пустым"));
-                show_dipstick(rows.first());
+                show_dipstick(*row);
                 return quit_or_stay();
             }
             db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where  POWERPK is null"));
-            db.exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
-            db.exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
-            // Dipsticks of a deleted console cannot be reached from here, so they are not held against closing.
-            const QString reachable = QStringLiteral(" and DEL=0 and KODP in (select KODP from ADDRPULT where DEL=0)");
-            rows = db.select(QStringLiteral("select * from MSHTOK  where (POWER>3 or POWER<0)") + reachable);
-            if (!rows.isEmpty()) {
-                show_message(QStringLiteral("Значение мощности в таблице метрштоков должно находиться между 0 и 3"));
-                show_dipstick(rows.first());
-                return false;
-            }
-            rows = db.select(QStringLiteral("select * from MSHTOK  where (N_KANAL>4 or N_KANAL<1)") + reachable);
-            if (!rows.isEmpty()) {
-                show_message(QStringLiteral("Значение частоты канала  должно находиться между 1 и 4"));
-                show_dipstick(rows.first());
-                return false;
-            }
-            rows = db.select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0"));
+            fill_empty_dipstick_values();
+            const std::pair<QString, QString> dipstick_rules[] = {
+                {power_out_of_range, QStringLiteral("Значение мощности в таблице метрштоков должно находиться между 0 и 3")},
+                {channel_out_of_range, QStringLiteral("Значение частоты канала  должно находиться между 1 и 4")},
+            };
+            for (const auto &[condition, text] : dipstick_rules)
+                if (const auto row = first_live_dipstick(condition)) {
+                    show_message(text);
+                    show_dipstick(*row);
+                    return false;
+                }
+            const Rows rows = db.select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0"));
             if (!rows.isEmpty()) {
                 show_message(QStringLiteral("Значение мощности трансивера должно находится между 0 и 3"));
                 if (DBGrid1->locate("KODP", int_of(rows.first(), "KODP")))
@@ -417,7 +333,7 @@ bool TF_ustMSH::FormCloseQuery()
             link_console_power = chosen_console_power;
         }
         Rows dipsticks = db.select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = ")
-                                   + key_sql(chosen_console_key));
+                                   + QString::number(chosen_console_key));
         if (dipsticks.isEmpty()) {
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();
@@ -427,15 +343,15 @@ bool TF_ustMSH::FormCloseQuery()
         const int key = int_of(dipstick, "KODMS");
         const int version = int_of(dipstick, "VERSPO");
         if (key == link_dipstick_key && number == link_dipstick_number) {
+            // The console already holds this dipstick: only its row may have changed.
             link_dipstick_number = number;
             link_dipstick_key = key;
             link_console_version = version;
+        } else {
+            chosen_dipstick_number = number;
+            chosen_dipstick_key = key;
+            chosen_console_version = version;
         }
-        // Chosen follows the current dipstick in both cases, so that returning to
-        // the link's dipstick leaves no stale change for the main window to load.
-        chosen_dipstick_number = number;
-        chosen_dipstick_key = key;
-        chosen_console_version = version;
     } catch (const DbError &e) {
         // A broken connection must not hold the window open; the chosen values stay as they were.
         show_message(db_problem_message(e.text()));
@@ -445,10 +361,8 @@ bool TF_ustMSH::FormCloseQuery()
     }
     DBGrid1->closeList();
     DBGrid2->closeList();
-    write_log(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"));
-    write_log(QStringLiteral("Адрес ПУ- ") + QString::number(chosen_console_address) + QStringLiteral(".\n"));
-    write_log(QStringLiteral("Номер метршт.- ") + QString::number(chosen_dipstick_number) + QStringLiteral(".\n"));
-    write_log(QStringLiteral("Версия ПУ- ") + QString::number(chosen_console_version) + QStringLiteral(".\n"));
+    log_settings(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"), chosen_console_address,
+                 chosen_dipstick_number, chosen_console_version);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "database.h"
 #include "keys.h"
 #include "messages.h"
-#include "oplog.h"
 #include "process_values.h"
 #include "ustmsh_lists.h"
 
@@ -22,65 +21,36 @@ using namespace zire;
 using namespace zire::ustmsh;
 using zire::ui::show_message;
 
-namespace {
-// The line carries the dipstick number as a 16-bit value.
-constexpr qint64 max_line_number = 65535;
-
-QString key_sql(int key) { return QString::number(key); }
-} // namespace
-
 TF_ustMSH1::TF_ustMSH1(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH1"), parent)
 {
     setWindowTitle(QStringLiteral("Установки  для метрoштоков"));
 
-    Label3 = new QLabel(QStringLiteral("Адрес пульта опeратора :"), this);
-    Label3->setObjectName("Label3");
-    Label4 = new QLabel(this);
-    Label4->setObjectName("Label4");
+    Label3 = named<QLabel>("Label3", QStringLiteral("Адрес пульта опeратора :"), this);
+    Label4 = named<QLabel>("Label4", this);
 
-    Label1 = new QLabel(QStringLiteral("№ метрoштока :"), this);
-    Label1->setObjectName("Label1");
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName("Edit1");
+    Label1 = named<QLabel>("Label1", QStringLiteral("№ метрoштока :"), this);
+    Edit1 = named<QLineEdit>("Edit1", this);
     Edit1->setMaxLength(9);
-    Label2 = new QLabel(QStringLiteral("Частота канала :"), this);
-    Label2->setObjectName("Label2");
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName("ComboBox1");
+    Label2 = named<QLabel>("Label2", QStringLiteral("Частота канала :"), this);
+    ComboBox1 = named<QComboBox>("ComboBox1", this);
     ComboBox1->addItems({"1", "2", "3", "4"});
-    Label6 = new QLabel(QStringLiteral("Мощность передатчика :"), this);
-    Label6->setObjectName("Label6");
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName("ComboBox2");
+    Label6 = named<QLabel>("Label6", QStringLiteral("Мощность передатчика :"), this);
+    ComboBox2 = named<QComboBox>("ComboBox2", this);
     ComboBox2->addItems({"0", "1", "2", "3"});
-    Label7 = new QLabel(QStringLiteral("Версия ПУ :"), this);
-    Label7->setObjectName("Label7");
-    ComboBox3 = new QComboBox(this);
-    ComboBox3->setObjectName("ComboBox3");
+    Label7 = named<QLabel>("Label7", QStringLiteral("Версия ПУ :"), this);
+    ComboBox3 = named<QComboBox>("ComboBox3", this);
     ComboBox3->addItems({QStringLiteral("0 (с плотномером)"), QStringLiteral("1(без плотномера)")});
     for (QComboBox *c : {ComboBox1, ComboBox2, ComboBox3})
         c->setCurrentIndex(-1);
-    CheckBox1 = new QCheckBox(QStringLiteral("текущий "), this);
-    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1 = named<QCheckBox>("CheckBox1", QStringLiteral("текущий "), this);
 
-    Label5 = new QLabel(QStringLiteral("№ метрoштоков: "), this);
-    Label5->setObjectName("Label5");
+    Label5 = named<QLabel>("Label5", QStringLiteral("№ метрoштоков: "), this);
     DBGrid1 = new RowGrid(QStringLiteral("DBGrid1"),
-        {{QStringLiteral("№  метрoштока"), [](const QSqlRecord &r) { return shown(r, "N_MS"); }},
-         {QStringLiteral("Частота канала"), [](const QSqlRecord &r) { return shown(r, "N_KANAL"); }},
-         {QStringLiteral("Мощность"), [](const QSqlRecord &r) { return shown(r, "POWER"); }},
-         {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK"); }},
-         {QStringLiteral("Версия ПУ"), [](const QSqlRecord &r) {
-              return version_words(r, QStringLiteral("с плотномером"));
-          }}},
-        this);
+                          dipstick_columns(QStringLiteral("№  метрoштока"), QStringLiteral("с плотномером")), this);
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName("Button1");
-    Button2 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button2->setObjectName("Button2");
-    Button3 = new QPushButton(QStringLiteral("Выход"), this);
-    Button3->setObjectName("Button3");
+    Button1 = named<QPushButton>("Button1", QStringLiteral("Добавить"), this);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Удалить"), this);
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Выход"), this);
     for (QPushButton *b : {Button1, Button2, Button3})
         b->setAutoDefault(false);
 
@@ -163,12 +133,7 @@ void TF_ustMSH1::prepare(int console_key, int console_address, bool from_main_me
     setEditMode(edit);
 }
 
-void TF_ustMSH1::openList()
-{
-    DBGrid1->open(Database::td().select(
-        QStringLiteral("select * from MSHTOK where KODP= ") + key_sql(ConsoleKey) + QStringLiteral(" and DEL=0")));
-    DBGrid1->locate("TEK", 1);
-}
+void TF_ustMSH1::openList() { DBGrid1->open(live_dipsticks(ConsoleKey), "TEK", 1); }
 
 void TF_ustMSH1::FormShow()
 {
@@ -177,50 +142,28 @@ void TF_ustMSH1::FormShow()
     ComboBox3->setCurrentIndex(-1);
     if (Edit1->isEnabled())
         Edit1->setFocus();
-    try {
+    with_database([this] {
         refresh_dipstick_count();
         openList();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
-    write_log(QStringLiteral("Вход в установки для метрштока.Данные при входе:\n"));
-    write_log(QStringLiteral("Номер метршт.- ") + QString::number(link_dipstick_number) + QStringLiteral(".\n"));
-    write_log(QStringLiteral("Версия ПУ- ") + QString::number(link_console_version) + QStringLiteral(".\n"));
+    });
+    log_settings(QStringLiteral("Вход в установки для метрштока.Данные при входе:\n"), std::nullopt,
+                 link_dipstick_number, link_console_version);
 }
 
 void TF_ustMSH1::Button1Click()
 {
-    if (Edit1->text().isEmpty()) {
-        show_message(QStringLiteral("Введите № метрштока"));
-        Edit1->setFocus();
-        return;
-    }
-    if (ComboBox1->currentIndex() < 0) {
-        show_message(QStringLiteral("Выберите частоту канала"));
-        ComboBox1->setFocus();
-        return;
-    }
-    if (ComboBox2->currentIndex() < 0) {
-        show_message(QStringLiteral("Выберите мощность передатчика"));
-        ComboBox2->setFocus();
-        return;
-    }
-    if (ComboBox3->currentIndex() < 0) {
-        show_message(QStringLiteral("Выберите версию ПУ"));
-        ComboBox3->setFocus();
-        return;
-    }
     const qint64 number = Edit1->text().toLongLong();
-    if (number > max_line_number) {
-        show_message(QStringLiteral("Номер метрoштока не может быть больше 65535!"));
-        Edit1->setFocus();
+    if (refuse_entry(Edit1->text().isEmpty(), QStringLiteral("Введите № метрштока"), Edit1)
+        || refuse_entry(ComboBox1->currentIndex() < 0, QStringLiteral("Выберите частоту канала"), ComboBox1)
+        || refuse_entry(ComboBox2->currentIndex() < 0, QStringLiteral("Выберите мощность передатчика"), ComboBox2)
+        || refuse_entry(ComboBox3->currentIndex() < 0, QStringLiteral("Выберите версию ПУ"), ComboBox3)
+        || refuse_entry(number > line_number_max, QStringLiteral("Номер метрoштока не может быть больше 65535!"), Edit1))
         return;
-    }
-    try {
+    const bool added = with_database([this, number] {
         Database &db = Database::td();
         const bool current = CheckBox1->isChecked();
         if (current)
-            db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + key_sql(ConsoleKey));
+            db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + QString::number(ConsoleKey));
         const int key = db.scalar(QStringLiteral("select max(KODMS) as M from MSHTOK ")).toInt() + 1;
         db.exec(QStringLiteral("insert into  MSHTOK(KODP,N_MS,N_KANAL,KODMS,TEK,DEL,POWER,VERSPO)  "
                                "values(:Param,:Param1,:Param2,:Param3,:Param4,0,:Param5,:Param6)"),
@@ -233,10 +176,9 @@ void TF_ustMSH1::Button1Click()
                  {"Param6", ComboBox3->currentIndex()}});
         refresh_dipstick_count();
         openList();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
+    });
+    if (!added)
         return;
-    }
     Edit1->clear();
     ComboBox1->setCurrentIndex(-1);
     ComboBox2->setCurrentIndex(-1);
@@ -249,14 +191,12 @@ void TF_ustMSH1::Button2Click()
     const QSqlRecord *row = DBGrid1->current();
     if (!row)
         return;
-    try {
-        Database::td().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=")
-                            + key_sql(int_of(*row, "KODMS")));
+    const int key = int_of(*row, "KODMS");
+    with_database([this, key] {
+        Database::td().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=") + QString::number(key));
         refresh_dipstick_count();
         openList();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    });
 }
 
 void TF_ustMSH1::DBGrid1MouseUp(Qt::MouseButton button)
@@ -264,52 +204,33 @@ void TF_ustMSH1::DBGrid1MouseUp(Qt::MouseButton button)
     if (!editMode() || DBGrid1->isEmpty() || button != Qt::RightButton)
         return;
     const QSqlRecord row = *DBGrid1->current();
-    try {
-        if (int_of(row, "TEK") != 1) {
-            if (int_of(row, "N_MS") == 0) {
-                show_message(QStringLiteral("Введите № метроштока"));
-                return;
-            }
-            Database &db = Database::td();
-            db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + key_sql(ConsoleKey));
-            db.exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=") + key_sql(int_of(row, "KODMS")));
-        }
-        openList();
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-    }
+    with_database([this, &row] {
+        if (mark_current_dipstick(row, ConsoleKey) != Marking::NoNumber)
+            openList();
+    });
 }
 
 bool TF_ustMSH1::FormCloseQuery()
 {
-    // Keeps the window open on a bad row of this console, with the cursor on it.
-    auto refuse = [this](const Rows &rows, const QString &text) {
-        show_message(text);
-        DBGrid1->locate("KODMS", int_of(rows.first(), "KODMS"));
-        DBGrid1->setFocus();
-        return false;
-    };
     try {
-        Database &db = Database::td();
-        db.exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
-        db.exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
+        fill_empty_dipstick_values();
         if (editMode()) {
-            // Only rows this window can delete are checked: a bad row of another
-            // console would otherwise keep the window open for good.
-            const QString mine = QStringLiteral(" and DEL=0 and KODP=") + key_sql(ConsoleKey);
-            Rows rows = db.select(QStringLiteral("select * from MSHTOK  where N_MS is null") + mine);
-            if (!rows.isEmpty())
-                return refuse(rows, QStringLiteral("Значение № метроштока не может быть пустым"));
-            rows = db.select(QStringLiteral("select * from MSHTOK  where (POWER>3 or POWER<0)") + mine);
-            if (!rows.isEmpty())
-                return refuse(rows, QStringLiteral("Значение мощности должно находится между 0 и 3"));
-            rows = db.select(QStringLiteral("select * from MSHTOK  where (N_KANAL>4 or N_KANAL<1)") + mine);
-            if (!rows.isEmpty())
-                return refuse(rows, QStringLiteral("Значение частоты канала  должно находится между 1 и 4"));
+            const std::pair<QString, QString> rules[] = {
+                {no_number, QStringLiteral("Значение № метроштока не может быть пустым")},
+                {power_out_of_range, QStringLiteral("Значение мощности должно находится между 0 и 3")},
+                {channel_out_of_range, QStringLiteral("Значение частоты канала  должно находится между 1 и 4")},
+            };
+            for (const auto &[condition, text] : rules)
+                if (const auto row = first_live_dipstick(condition)) {
+                    show_message(text);
+                    DBGrid1->locate("KODMS", int_of(*row, "KODMS"));
+                    DBGrid1->setFocus();
+                    return false;
+                }
         }
         if (FromMainMenu == 1) {
-            const Rows rows = db.select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP=")
-                                        + key_sql(ConsoleKey));
+            const Rows rows = Database::td().select(
+                QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP=") + QString::number(ConsoleKey));
             if (rows.isEmpty()) {
                 show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
                 // View mode offers no way to mark one, so it reports and lets go.
@@ -320,9 +241,8 @@ bool TF_ustMSH1::FormCloseQuery()
                 chosen_dipstick_number = int_of(r, "N_MS");
                 chosen_dipstick_key = int_of(r, "KODMS");
                 chosen_console_version = int_of(r, "VERSPO");
-                write_log(QStringLiteral("Выход из установок для метрштока.Данные при выходе:\n"));
-                write_log(QStringLiteral("Номер метршт.- ") + QString::number(chosen_dipstick_number) + QStringLiteral(".\n"));
-                write_log(QStringLiteral("Версия ПУ- ") + QString::number(chosen_console_version) + QStringLiteral(".\n"));
+                log_settings(QStringLiteral("Выход из установок для метрштока.Данные при выходе:\n"), std::nullopt,
+                             chosen_dipstick_number, chosen_console_version);
             }
         }
     } catch (const DbError &e) {

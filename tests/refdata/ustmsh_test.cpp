@@ -446,6 +446,11 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     w.DBGrid1->selectRow(0);
     EXPECT_EQ(w.DBGrid2->count(), 0);
     EXPECT_EQ(w.Label7->text(), "10");
+    // Typing in a list is not a search: the cursor stays.
+    for (const char *t : {"C", "O", "M", "2"})
+        ui::press_key(w.DBGrid1, 0, t);
+    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    EXPECT_EQ(w.Label7->text(), "10");
 
     TF_ustMSH1 m;
     m.prepare(2, 20, true, false);
@@ -523,6 +528,10 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
         {"console power", [] {
              add_console(3, "COM1", "30", "4", 0);
          }, "Значение мощности трансивера должно находится между 0 и 3", false, "30", ""},
+        {"a live dipstick of a deleted console counts too", [] {
+             add_console(3, "COM1", "30", "0", 0, 1);
+             add_dipstick(3, 3, "5", "1", "9", "0", 0);
+         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", ""},
     };
     for (const CloseCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,14 +562,13 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
     }
 }
 
-TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndSkipsWhatTheUserCannotReach)
+TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndPassesOverDeletedRows)
 {
     Yard home;
     add_console(1, "COM1", "10", "null", 0);
     add_console(2, "COM2", "20", "null", 1);
     add_console(3, "COM2", "30", "9", 0, 1);
     add_dipstick(1, 2, "21", "null", "null", "0", 1);
-    add_dipstick(2, 3, "31", "7", "9", "0", 0); // live, but of a deleted console
     add_dipstick(3, 1, "11", "5", "5", "0", 0, 1);
     Capture capture;
     TF_ustMSH w;
@@ -570,7 +578,7 @@ TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndSkipsWhatTheUserCannotReach)
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join(';').toStdString();
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|0|1|0", "3|COM2|30|9|0|1"}));
-    EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|1|0", "2|3|31|7|9|0|0|0", "3|1|11|5|5|0|0|1"}));
+    EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|1|0", "3|1|11|5|5|0|0|1"}));
     EXPECT_EQ(chosen_console_power, 0);
 }
 
@@ -607,16 +615,17 @@ struct ChosenCase {
     int chosen_dipstick, chosen_number;  // before
     // after:
     int link_console_after, link_dipstick_after, link_version_after;
+    int chosen_dipstick_after, chosen_number_after, chosen_version_after;
 };
 
 TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
 {
     // Console 2 (address 20, power 3, COM2) is current with dipstick 7 (number 70, version 1).
     const ChosenCase cases[] = {
-        {"no console known yet", 0, 0, 0, 0, 0, 2, 0, 0},
-        {"link console kept, other dipstick chosen", 1, 5, 50, 5, 50, 1, 5, 0},
-        {"same dipstick: link refreshed, no stale choice", 2, 7, 70, 5, 50, 2, 7, 1},
-        {"same key, other number: chosen only", 2, 7, 71, 7, 71, 2, 7, 0},
+        {"no console known yet", 0, 0, 0, 0, 0, 2, 0, 0, 7, 70, 1},
+        {"link console kept, other dipstick chosen", 1, 5, 50, 5, 50, 1, 5, 0, 7, 70, 1},
+        {"same dipstick: link refreshed, choice left alone", 2, 7, 70, 5, 50, 2, 7, 1, 5, 50, 0},
+        {"same key, other number: chosen only", 2, 7, 71, 7, 71, 2, 7, 0, 7, 70, 1},
     };
     for (const ChosenCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,9 +651,9 @@ TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
         EXPECT_EQ(link_port_name, "COM2");
         EXPECT_EQ(link_console_key, c.link_console_after);
         EXPECT_EQ(link_console_address, c.link_console ? 99 : 20);
-        EXPECT_EQ(chosen_dipstick_key, 7);
-        EXPECT_EQ(chosen_dipstick_number, 70);
-        EXPECT_EQ(chosen_console_version, 1);
+        EXPECT_EQ(chosen_dipstick_key, c.chosen_dipstick_after);
+        EXPECT_EQ(chosen_dipstick_number, c.chosen_number_after);
+        EXPECT_EQ(chosen_console_version, c.chosen_version_after);
         EXPECT_EQ(link_dipstick_key, c.link_dipstick_after);
         EXPECT_EQ(link_console_version, c.link_version_after);
         EXPECT_TRUE(capture.messages.isEmpty());
@@ -864,7 +873,7 @@ TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
     EXPECT_EQ(chosen_dipstick_key, 77);
 }
 
-TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRowsOfThisConsole)
+TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
 {
     struct Case {
         const char *number, *channel, *power;
@@ -884,7 +893,7 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRowsOfThisConsole)
         add_console(2, "COM2", "20", "0", 0);
         add_dipstick(1, 1, "11", "1", "0", "0", 1);
         add_dipstick(2, 1, c.number, c.channel, c.power, "0", 0);
-        add_dipstick(3, 2, "null", "8", "8", "0", 0);  // another console's: not this window's to mend
+        add_dipstick(3, 2, "6", "1", "0", "0", 0, 1);  // deleted: never held against closing
         Capture capture;
         TF_ustMSH1 w;
         w.prepare(1, 10, false, true);
@@ -899,6 +908,24 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRowsOfThisConsole)
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(chosen_dipstick_key, 0) << "opened from the consoles window: nothing chosen";
     }
+}
+
+TEST(DipsticksWindow, CloseCheckHoldsOnABadRowOfAnotherConsoleToo)
+{
+    Yard home;
+    add_console(1, "COM1", "10", "0", 1);
+    add_console(2, "COM2", "20", "0", 0);
+    add_dipstick(1, 1, "11", "1", "0", "0", 1);
+    add_dipstick(2, 2, "22", "1", "7", "0", 0);
+    Capture capture;
+    TF_ustMSH1 w;
+    w.prepare(1, 10, false, true);
+    w.show();
+    w.Button3->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(capture.messages, QStringList({"Значение мощности должно находится между 0 и 3"}));
+    EXPECT_EQ(focused(w), "DBGrid1");
+    EXPECT_TRUE(capture.questions.isEmpty());
 }
 
 TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
