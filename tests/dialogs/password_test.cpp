@@ -119,6 +119,9 @@ TEST(PasswordDialog, EnterOnEmptyFieldAndFrameCloseLeaveItUnpassed)
         ui::press_key(e, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
         type(e, "primul");
+        ui::press_key(e, Qt::Key_Escape); // keys other than Enter only edit the field
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(e->text(), "primul");
         d.close();
     });
     EXPECT_FALSE(password_passed());
@@ -146,6 +149,8 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         F_ustparol()->Button1Click();
         EXPECT_EQ(capture.messages, QStringList{"Введите пароль!"});
+        EXPECT_TRUE(d.isVisible());
+        ui::press_key(e, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
         type(e, "abcdefgh");
         EXPECT_EQ(e->text(), "abcdef"); // at most 6 characters

@@ -202,3 +202,29 @@ TEST(VedprotDialog, EveryClosingSavesTheBox)
     }
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
+
+TEST(SettingsDialogs, FixedBorderAndOnlyTheTraceDialogClosesOnEsc)
+{
+    struct Case {
+        const char *name;
+        zire::ui::ZDialog *dialog;
+        bool esc_closes;
+    };
+    const Case cases[] = {{"TF_tout", F_tout(), false}, {"TF_ks", F_ks(), false}, {"TF_vedprot", F_vedprot(), true}};
+    TempHome home;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        bool open_after_esc = false;
+        capture.script(c.name, [&](QDialog &d) {
+            EXPECT_EQ(d.minimumSize(), d.maximumSize());
+            ui::press_key(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            open_after_esc = d.isVisible();
+            if (d.isVisible())
+                d.close();
+        });
+        c.dialog->showModal();
+        EXPECT_EQ(open_after_esc, !c.esc_closes);
+        EXPECT_TRUE(capture.unexpected.isEmpty());
+    }
+}

@@ -11,6 +11,7 @@ TF_ks::TF_ks(QWidget *parent)
     : FlagDialog(QStringLiteral("TF_ks"), QStringLiteral("Флаг контрольной  суммы"),
                  QStringLiteral("проверять контрольную сумму "), parent)
 {
+    escCloses_ = false; // closed by "Сохранить" or the frame only
 }
 
 void TF_ks::FormShow()

@@ -17,6 +17,7 @@ using namespace zire::ui;
 TF_parol::TF_parol(QWidget *parent) : ZDialog(QStringLiteral("TF_parol"), parent)
 {
     setWindowTitle(QStringLiteral("Пароль"));
+    escCloses_ = false; // keys other than Enter only edit the field
     auto *box = new QVBoxLayout(this);
     Label1 = new QLabel(QStringLiteral("            Введите пароль:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

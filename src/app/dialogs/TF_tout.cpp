@@ -17,7 +17,9 @@ using namespace zire::ui;
 TF_tout::TF_tout(QWidget *parent) : ZDialog(QStringLiteral("TF_tout"), parent)
 {
     setWindowTitle(QStringLiteral("Установка таймеров на чтение/запись"));
+    escCloses_ = false; // closed by "Сохранить" or the frame only
     auto *grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
     sEdit1 = new QLineEdit(this);
     sEdit1->setObjectName(QStringLiteral("sEdit1"));
     sEdit1->setMaxLength(4);

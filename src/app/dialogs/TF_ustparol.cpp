@@ -17,6 +17,7 @@ using namespace zire::ui;
 TF_ustparol::TF_ustparol(QWidget *parent) : ZDialog(QStringLiteral("TF_ustparol"), parent)
 {
     setWindowTitle(QStringLiteral("Установка пароля"));
+    escCloses_ = false; // closed by "Сохранить" or the frame only
     auto *box = new QVBoxLayout(this);
     Label1 = new QLabel(QStringLiteral("Введите  новый пароль:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -12,6 +12,7 @@ FlagDialog::FlagDialog(const QString &name, const QString &caption, const QStrin
 {
     setWindowTitle(caption);
     auto *box = new QVBoxLayout(this);
+    box->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
     sCheckBox1 = new QCheckBox(box_text, this);
     sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
