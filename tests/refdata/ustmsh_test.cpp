@@ -102,17 +102,16 @@ QStringList dipsticks()
     return table("select KODMS,KODP,N_MS,N_KANAL,POWER,cast(VERSPO as integer),TEK,DEL from MSHTOK where KODMS<>0 order by KODMS");
 }
 
-void add_console(int key, const QString &port, const QString &addr, const QString &power, int current, int del = 0)
+// Puts rows into the database, written as consoles() and dipsticks() read them back.
+void seed(const QStringList &consoles, const QStringList &dipsticks = {})
 {
-    run(QString("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(%1,'%2',%3,%4,%5,%6)")
-            .arg(key).arg(port, addr, power).arg(current).arg(del));
-}
-
-void add_dipstick(int key, int console, const QString &number, const QString &channel, const QString &power,
-                  const QString &version, int current, int del = 0)
-{
-    run(QString("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(%1,%2,%3,%4,%5,%6,%7,%8)")
-            .arg(key).arg(console).arg(number, channel, power, version).arg(current).arg(del));
+    for (const QString &row : consoles) {
+        QStringList values = row.split('|');
+        values[1] = "'" + values[1] + "'";
+        run("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(" + values.join(',') + ")");
+    }
+    for (const QString &row : dipsticks)
+        run("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(" + row.split('|').join(',') + ")");
 }
 
 void reset_link_values()
@@ -167,6 +166,19 @@ struct Yard : DbHome {
     }
     ~Yard() { reset_link_values(); }
 };
+
+// Shows a window as its opener does.
+void show_consoles(TF_ustMSH &w, bool edit)
+{
+    w.setEditMode(edit);
+    w.show();
+}
+
+void show_dipsticks(TF_ustMSH1 &w, int console_key, int console_address, bool from_main_menu, bool edit)
+{
+    w.prepare(console_key, console_address, from_main_menu, edit);
+    w.show();
+}
 
 // Fills the consoles window's fields: port, address, power, current.
 void enter_console(TF_ustMSH &w, int port, const QString &addr, int power, bool current = false)
@@ -250,8 +262,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     Yard home;
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     EXPECT_EQ(w.ComboBox1->count(), 2);
     EXPECT_EQ(w.ComboBox1->currentText(), "");
     EXPECT_EQ(w.DBGrid1->count(), 0);
@@ -338,8 +349,7 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
     Yard home;
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     const AddCase cases[] = {
         {-1, "5", 0, "Выберите СОМ-порт!", "ComboBox1"},
         {0, "", 0, "Введите адрес пульта оператора", "Edit1"},
@@ -362,12 +372,10 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
 TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesToo)
 {
     Yard home;
-    add_console(4, "COM1", "7", "1", 1, 1);
-    add_console(5, "COM1", "8", "1", 1);
+    seed({"4|COM1|7|1|1|1", "5|COM1|8|1|1|0"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     enter_console(w, 0, "0009", 0, true);
     w.Button1->click();
     EXPECT_EQ(consoles(), QStringList({"4|COM1|7|1|0|1", "5|COM1|8|1|0|0", "6|COM1|9|0|1|0"}));
@@ -379,15 +387,10 @@ TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesTo
 TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 0);
-    add_console(2, "COM2", "20", "1", 1);
-    add_dipstick(1, 2, "21", "1", "0", "0", 1);
-    add_dipstick(2, 2, "22", "2", "0", "0", 0);
-    add_dipstick(3, 1, "11", "1", "0", "0", 1);
+    seed({"1|COM1|10|0|0|0", "2|COM2|20|1|1|0"}, {"1|2|21|1|0|0|1|0", "2|2|22|2|0|0|0|0", "3|1|11|1|0|0|1|0"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     EXPECT_EQ(live_console_count, 2);
     EXPECT_EQ(live_dipstick_count, 3);
     ASSERT_EQ(w.DBGrid1->cursor(), 1);
@@ -422,16 +425,11 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
 TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
 {
     Yard home;
-    add_console(1, "COM1", "10", "null", 0);
-    add_console(2, "COM2", "20", "3", 1);
-    add_dipstick(1, 2, "5", "1", "0", "0", 0);
-    add_dipstick(2, 2, "6", "2", "1", "1", 1);
-    add_dipstick(3, 2, "7", "3", "2", "2", 0);
-    add_dipstick(4, 2, "8", "4", "3", "null", 0);
+    seed({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"},
+         {"1|2|5|1|0|0|0|0", "2|2|6|2|1|1|1|0", "3|2|7|3|2|2|0|0", "4|2|8|4|3|null|0|0"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(false);
-    w.show();
+    show_consoles(w, false);
     EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10||", "COM2|20|3|!"}));
     EXPECT_EQ(w.DBGrid1->cursor(), 1);
     EXPECT_EQ(w.Label7->text(), "20");
@@ -453,8 +451,7 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     EXPECT_EQ(w.Label7->text(), "10");
 
     TF_ustMSH1 m;
-    m.prepare(2, 20, true, false);
-    m.show();
+    show_dipsticks(m, 2, 20, true, false);
     EXPECT_EQ(grid_texts(m.DBGrid1),
               QStringList({"5|1|0||с плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
     EXPECT_EQ(m.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "№  метрoштока");
@@ -465,24 +462,18 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
 TEST(ConsolesWindow, RightButtonMarksTheCurrentConsoleAndDipstickOnlyInEditMode)
 {
     Yard home;
-    add_console(1, "COM1", "10", "null", 0);
-    add_console(2, "COM2", "20", "3", 1);
-    add_dipstick(1, 1, "0", "1", "0", "0", 0);
-    add_dipstick(2, 1, "6", "2", "1", "1", 1);
-    add_dipstick(3, 1, "7", "2", "1", "0", 0);
-    add_dipstick(4, 2, "40", "1", "0", "0", 1);
+    seed({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"},
+         {"1|1|0|1|0|0|0|0", "2|1|6|2|1|1|1|0", "3|1|7|2|1|0|0|0", "4|2|40|1|0|0|1|0"});
     Capture capture;
     TF_ustMSH w;
 
-    w.setEditMode(false);
-    w.show();
+    show_consoles(w, false);
     right_click_row(w.DBGrid1, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"}));
     w.reject();
     ASSERT_FALSE(w.isVisible());
 
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
                       w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 0)).center());
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"})) << "left button only moves";
@@ -502,7 +493,7 @@ TEST(ConsolesWindow, RightButtonMarksTheCurrentConsoleAndDipstickOnlyInEditMode)
 
 struct CloseCase {
     const char *name;
-    std::function<void()> fixture;
+    QStringList consoles, dipsticks;  // rows besides consoles 1 and 2 and dipstick 1
     const char *message;
     bool question;          // "Закрыть приложение?" follows, answered No
     const char *console;    // ADDR the consoles list is left on, "" when not checked
@@ -512,40 +503,29 @@ struct CloseCase {
 TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
 {
     const CloseCase cases[] = {
-        {"empty number comes first", [] {
-             add_dipstick(3, 2, "null", "9", "9", "0", 0);
-             run("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(3,'COM1',30,7,0,0)");
-         }, "Значение № метроштока не может быть пустым", true, "20", ""},
-        {"dipstick power", [] {
-             add_dipstick(3, 2, "5", "9", "4", "0", 0);
-         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
-        {"dipstick power below", [] {
-             add_dipstick(3, 2, "5", "1", "-1", "0", 0);
-         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
-        {"channel", [] {
-             add_dipstick(3, 2, "5", "0", "1", "0", 0);
-         }, "Значение частоты канала  должно находиться между 1 и 4", false, "20", "5"},
-        {"console power", [] {
-             add_console(3, "COM1", "30", "4", 0);
-         }, "Значение мощности трансивера должно находится между 0 и 3", false, "30", ""},
-        {"a live dipstick of a deleted console counts too", [] {
-             add_console(3, "COM1", "30", "0", 0, 1);
-             add_dipstick(3, 3, "5", "1", "9", "0", 0);
-         }, "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", ""},
+        {"empty number comes first", {"3|COM1|30|7|0|0"}, {"3|2|null|9|9|0|0|0"},
+         "Значение № метроштока не может быть пустым", true, "20", ""},
+        {"dipstick power", {}, {"3|2|5|9|4|0|0|0"},
+         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+        {"dipstick power below", {}, {"3|2|5|1|-1|0|0|0"},
+         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+        {"channel", {}, {"3|2|5|0|1|0|0|0"},
+         "Значение частоты канала  должно находиться между 1 и 4", false, "20", "5"},
+        {"console power", {"3|COM1|30|4|0|0"}, {},
+         "Значение мощности трансивера должно находится между 0 и 3", false, "30", ""},
+        {"a live dipstick of a deleted console counts too", {"3|COM1|30|0|0|1"}, {"3|3|5|1|9|0|0|0"},
+         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", ""},
     };
     for (const CloseCase &c : cases) {
         SCOPED_TRACE(c.name);
         Yard home;
-        add_console(1, "COM1", "10", "0", 0);
-        add_console(2, "COM2", "20", "1", 1);
-        add_dipstick(1, 2, "21", "1", "0", "0", 1);
-        c.fixture();
+        seed(QStringList({"1|COM1|10|0|0|0", "2|COM2|20|1|1|0"}) + c.consoles,
+             QStringList({"1|2|21|1|0|0|1|0"}) + c.dipsticks);
         Capture capture;
         if (c.question)
             capture.answer(false);
         TF_ustMSH w;
-        w.setEditMode(true);
-        w.show();
+        show_consoles(w, true);
         w.DBGrid1->setCursor(0);
         w.Button5->click();
         EXPECT_TRUE(w.isVisible());
@@ -565,15 +545,11 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
 TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndPassesOverDeletedRows)
 {
     Yard home;
-    add_console(1, "COM1", "10", "null", 0);
-    add_console(2, "COM2", "20", "null", 1);
-    add_console(3, "COM2", "30", "9", 0, 1);
-    add_dipstick(1, 2, "21", "null", "null", "0", 1);
-    add_dipstick(3, 1, "11", "5", "5", "0", 0, 1);
+    seed({"1|COM1|10|null|0|0", "2|COM2|20|null|1|0", "3|COM2|30|9|0|1"},
+         {"1|2|21|null|null|0|1|0", "3|1|11|5|5|0|0|1"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     w.Button5->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join(';').toStdString();
@@ -585,12 +561,10 @@ TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndPassesOverDeletedRows)
 TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
 {
     Yard home;
-    add_console(2, "COM2", "20", "9", 1);
-    add_dipstick(1, 2, "null", "0", "9", "0", 0);
+    seed({"2|COM2|20|9|1|0"}, {"1|2|null|0|9|0|0|0"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(false);
-    w.show();
+    show_consoles(w, false);
     EXPECT_FALSE(w.ComboBox1->isEnabled());
     EXPECT_FALSE(w.Button3->isEnabled());
     capture.answer(false);
@@ -630,9 +604,7 @@ TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
     for (const ChosenCase &c : cases) {
         SCOPED_TRACE(c.name);
         Yard home;
-        add_console(1, "COM1", "10", "0", 0);
-        add_console(2, "COM2", "20", "3", 1);
-        add_dipstick(7, 2, "70", "2", "1", "1", 1);
+        seed({"1|COM1|10|0|0|0", "2|COM2|20|3|1|0"}, {"7|2|70|2|1|1|1|0"});
         link_console_key = c.link_console;
         link_console_address = c.link_console ? 99 : 0;
         link_dipstick_key = c.link_dipstick;
@@ -641,8 +613,7 @@ TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
         chosen_dipstick_number = c.chosen_number;
         Capture capture;
         TF_ustMSH w;
-        w.setEditMode(true);
-        w.show();
+        show_consoles(w, true);
         w.Button5->click();
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(chosen_console_key, 2);
@@ -665,8 +636,7 @@ TEST(ConsolesWindow, KeysMoveBetweenFieldsAndListsTakeNoTyping)
     Yard home;
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     ui::press_key(w.ComboBox1, Qt::Key_Down);
     EXPECT_EQ(w.ComboBox1->currentText(), "COM1");
     ui::press_key(w.ComboBox1, Qt::Key_Down);
@@ -705,11 +675,10 @@ TEST(ConsolesWindow, KeysMoveBetweenFieldsAndListsTakeNoTyping)
 TEST(ConsolesWindow, DatabaseFailuresAreShownAndTheWindowStillCloses)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
+    seed({"1|COM1|10|0|1|0"});
     Capture capture;
     TF_ustMSH w;
-    w.setEditMode(true);
-    w.show();
+    show_consoles(w, true);
     Database::td().close();
     enter_console(w, 0, "5", 0);
     w.Button1->click();
@@ -735,14 +704,10 @@ struct DipstickAddCase {
 TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
-    add_console(2, "COM2", "20", "0", 0);
-    add_dipstick(1, 1, "11", "1", "0", "0", 1);
-    add_dipstick(4, 2, "22", "1", "0", "0", 1);
+    seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"}, {"1|1|11|1|0|0|1|0", "4|2|22|1|0|0|1|0"});
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, true, true);
-    w.show();
+    show_dipsticks(w, 1, 10, true, true);
     EXPECT_EQ(focused(w), "Edit1");
     EXPECT_EQ(live_dipstick_count, 2);
     const DipstickAddCase cases[] = {
@@ -781,11 +746,10 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
 TEST(DipsticksWindow, FirstDipstickGetsKeyOne)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
+    seed({"1|COM1|10|0|1|0"});
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, true, true);
-    w.show();
+    show_dipsticks(w, 1, 10, true, true);
     enter_dipstick(w, "00042", 0, 0, 0);
     w.Button1->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|42|1|0|0|0|0"}));
@@ -794,16 +758,11 @@ TEST(DipsticksWindow, FirstDipstickGetsKeyOne)
 TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
-    add_console(2, "COM2", "20", "0", 0);
-    add_dipstick(1, 1, "0", "1", "0", "0", 0);
-    add_dipstick(2, 1, "12", "1", "0", "0", 1);
-    add_dipstick(3, 1, "13", "1", "0", "1", 0);
-    add_dipstick(4, 2, "22", "1", "0", "0", 1);
+    seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"},
+         {"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|1|0", "3|1|13|1|0|1|0|0", "4|2|22|1|0|0|1|0"});
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, false, true);
-    w.show();
+    show_dipsticks(w, 1, 10, false, true);
     ASSERT_EQ(w.DBGrid1->cursor(), 1);
 
     right_click_row(w.DBGrid1, 0);
@@ -830,15 +789,12 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
 TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
-    add_dipstick(1, 1, "11", "null", "null", "0", 0);
-    add_dipstick(2, 1, "12", "3", "2", "1", 0);
+    seed({"1|COM1|10|0|1|0"}, {"1|1|11|null|null|0|0|0", "2|1|12|3|2|1|0|0"});
     link_dipstick_number = 11;
     link_console_version = 0;
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, true, true);
-    w.show();
+    show_dipsticks(w, 1, 10, true, true);
     w.Button3->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
@@ -860,13 +816,11 @@ TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
 TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
-    add_dipstick(1, 1, "11", "9", "9", "0", 0);
+    seed({"1|COM1|10|0|1|0"}, {"1|1|11|9|9|0|0|0"});
     chosen_dipstick_key = 77;
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, true, false);
-    w.show();
+    show_dipsticks(w, 1, 10, true, false);
     w.Button3->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
@@ -875,33 +829,31 @@ TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
 
 TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
 {
-    struct Case {
-        const char *number, *channel, *power;
-        const char *message;
+    // The bad row is dipstick 2: "console|N_MS|N_KANAL|POWER".
+    const QPair<const char *, const char *> cases[] = {
+        {"1|null|9|9", "Значение № метроштока не может быть пустым"},
+        {"1|5|9|4", "Значение мощности должно находится между 0 и 3"},
+        {"1|5|0|-1", "Значение мощности должно находится между 0 и 3"},
+        {"1|5|5|3", "Значение частоты канала  должно находится между 1 и 4"},
+        {"1|5|0|0", "Значение частоты канала  должно находится между 1 и 4"},
+        {"2|22|1|7", "Значение мощности должно находится между 0 и 3"},  // another console's row counts too
     };
-    const Case cases[] = {
-        {"null", "9", "9", "Значение № метроштока не может быть пустым"},
-        {"5", "9", "4", "Значение мощности должно находится между 0 и 3"},
-        {"5", "0", "-1", "Значение мощности должно находится между 0 и 3"},
-        {"5", "5", "3", "Значение частоты канала  должно находится между 1 и 4"},
-        {"5", "0", "0", "Значение частоты канала  должно находится между 1 и 4"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
+    for (const auto &[bad, message] : cases) {
+        SCOPED_TRACE(bad);
         Yard home;
-        add_console(1, "COM1", "10", "0", 1);
-        add_console(2, "COM2", "20", "0", 0);
-        add_dipstick(1, 1, "11", "1", "0", "0", 1);
-        add_dipstick(2, 1, c.number, c.channel, c.power, "0", 0);
-        add_dipstick(3, 2, "6", "1", "0", "0", 0, 1);  // deleted: never held against closing
+        // Dipstick 3 is deleted: never held against closing.
+        seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"},
+             {"1|1|11|1|0|0|1|0", QString("2|%1|0|0|0").arg(bad), "3|2|6|1|0|0|0|1"});
         Capture capture;
         TF_ustMSH1 w;
-        w.prepare(1, 10, false, true);
-        w.show();
+        show_dipsticks(w, 1, 10, false, true);
         w.Button3->click();
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(capture.messages, QStringList({c.message}));
+        EXPECT_EQ(capture.messages, QStringList({message}));
+        EXPECT_TRUE(capture.questions.isEmpty()) << "this window offers no way out";
         EXPECT_EQ(focused(w), "DBGrid1");
+        if (bad[0] != '1')
+            continue;
         EXPECT_EQ(w.DBGrid1->cursor(), 1);
         w.Button2->click(); // deleting the bad row lets the window close
         w.Button3->click();
@@ -910,32 +862,13 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
     }
 }
 
-TEST(DipsticksWindow, CloseCheckHoldsOnABadRowOfAnotherConsoleToo)
-{
-    Yard home;
-    add_console(1, "COM1", "10", "0", 1);
-    add_console(2, "COM2", "20", "0", 0);
-    add_dipstick(1, 1, "11", "1", "0", "0", 1);
-    add_dipstick(2, 2, "22", "1", "7", "0", 0);
-    Capture capture;
-    TF_ustMSH1 w;
-    w.prepare(1, 10, false, true);
-    w.show();
-    w.Button3->click();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(capture.messages, QStringList({"Значение мощности должно находится между 0 и 3"}));
-    EXPECT_EQ(focused(w), "DBGrid1");
-    EXPECT_TRUE(capture.questions.isEmpty());
-}
-
 TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
 {
     Yard home;
-    add_console(1, "COM1", "10", "0", 1);
+    seed({"1|COM1|10|0|1|0"});
     Capture capture;
     TF_ustMSH1 w;
-    w.prepare(1, 10, true, true);
-    w.show();
+    show_dipsticks(w, 1, 10, true, true);
     const QStringList ring = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1", "Edit1"};
     for (int i = 0; i + 1 < ring.size(); ++i) {
         ui::press_key(w.findChild<QWidget *>(ring[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
