@@ -180,9 +180,8 @@ void TF_main::FormShow()
         }
 
         if (open_port(link_port_name)) {
-            Timer1->setInterval(settings.main_interval);
             link_check();
-            Timer1->start();
+            startTimer1();
         } else {
             Timer1->stop();
             ui::show_message(QStringLiteral("Ошибка открытия порта"));
@@ -271,6 +270,7 @@ void TF_main::FormClose()
 
 void TF_main::startTimer1()
 {
+    own_exchange_ = queued_exchange_count();
     Timer1->setInterval(settings.main_interval);
     Timer1->start();
 }
@@ -396,6 +396,11 @@ void TF_main::WriteTaskClick()
 void TF_main::Timer1Timer()
 {
     Timer1->stop();
+    // Another window has queued its own request over ours: that window's
+    // timer drives it and takes its result; stepping it here as well would
+    // halve its poll delay and could steal its answer.
+    if (queued_exchange_count() != own_exchange_)
+        return;
     const int step = exchange_step();
     if (step == 1)
         Timer1->setInterval(settings.poll_delay);
@@ -417,7 +422,7 @@ void TF_main::Timer1Timer()
     case 0x49: handleClock(err, err_po); break;
     case 0x40: handleReadParameters(err, err_po); break;
     case 0x41: handleWriteParameters(err, err_po); break;
-    default: Timer1->start(); break;
+    default: break; // not a request of the main window: nothing to do
     }
 }
 

@@ -59,6 +59,7 @@ private:
     void showLinkDipstick();
     // The dipstick chosen in the settings windows becomes the link's.
     void adoptChosenDipstick();
+    // Starts Timer1 for the request just queued, which is the main window's own.
     void startTimer1();
     void sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
     void handleLinkCheck(int err, int err_po);
@@ -66,6 +67,7 @@ private:
     void handleReadParameters(int err, int err_po);
     void handleWriteParameters(int err, int err_po);
 
+    quint64 own_exchange_ = 0; // count of the request Timer1 drives
     bool shown_once_ = false;
     bool end_requested_ = false;
     QString skin_name_;

@@ -91,8 +91,13 @@ int reply_length(int command)
     return settings.checksum_flag != 0 ? length - 1 : length;
 }
 
+static quint64 g_queued_count = 0;
+
+quint64 queued_exchange_count() { return g_queued_count; }
+
 void queue_frame(quint8 frame_code, const quint8 *payload, int length)
 {
+    ++g_queued_count;
     ExchangeDriver &driver = exchange_driver();
     quint8 *tx = driver.transmit_buffer();
     length = qBound(0, length, ExchangeDriver::buffer_size - 7);

@@ -78,6 +78,9 @@ int reply_length(int command);
 // (TxLength, State 1, FrameCode, Command, Err 0) and restarts the exchange at
 // its first step. Sends nothing. A payload longer than the buffer allows is cut.
 void queue_frame(quint8 frame_code, const quint8 *payload, int length);
+// How many requests were queued so far: a window's timer compares it with
+// the count after its own request to tell whether the line is still its own.
+quint64 queued_exchange_count();
 // Builds the poll frame 55 56 05 P 00 0D in the transmit buffer; Err = 0.
 void poll_frame();
 // Checks and decodes the reply in the receive buffer by StatusPO.Command.

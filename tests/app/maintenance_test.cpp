@@ -256,3 +256,23 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
     EXPECT_TRUE(trace.contains("OUT: 55 56 07 01 00 0d \n")) << trace.toStdString();
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
+
+TEST(Maintenance, Timer1LeavesARequestQueuedByAnotherWindowAlone)
+{
+    Started s;
+    s.w.N21Click();
+    ASSERT_TRUE(s.w.Timer1->isActive());
+    recive_comm43(); // another window takes the line over before Timer1 ticks
+    EXPECT_TRUE(wait_until([&] { return !s.w.Timer1->isActive(); }, 3000));
+    EXPECT_EQ(StatusPO.State, 1) << "Timer1 must not step the other window's request";
+    EXPECT_TRUE(s.capture.messages.isEmpty());
+
+    // The other window's own ticks run it to its end and get its answer.
+    for (int tick = 0; tick < 10 && StatusPO.State != 3; ++tick) {
+        const int r = exchange_step();
+        wait_until([] { return false; }, r == 1 ? settings.poll_delay : settings.main_interval);
+    }
+    EXPECT_EQ(StatusPO.State, 3);
+    EXPECT_EQ(StatusPO.Err, 0);
+    EXPECT_EQ(StatusPO.Command, 0x43);
+}
