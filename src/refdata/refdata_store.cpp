@@ -10,6 +10,16 @@ bool any_row(const QString &sql, const QVariantMap &params)
 {
     return !db().select(sql, params).isEmpty();
 }
+
+// True while a tank car, current (TTN_TC) or archived (TTN_TCY), holds the key.
+bool tank_cars_refer(const QString &key_column, int key)
+{
+    const QVariantMap p{{QStringLiteral("Key"), key}};
+    for (const QString table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TCY")})
+        if (any_row(QStringLiteral("select first 1 %1 from %2 where %1=:Key").arg(key_column, table), p))
+            return true;
+    return false;
+}
 } // namespace
 
 QString padded_text(const QSqlRecord &row, const QString &column)
@@ -73,9 +83,7 @@ void update_product(int key, const QString &name, const QString &padded_code)
 
 bool product_in_use(int key)
 {
-    const QVariantMap p{{QStringLiteral("Key"), key}};
-    return any_row(QStringLiteral("select first 1 KODNP from TTN_TC where KODNP=:Key"), p)
-        || any_row(QStringLiteral("select first 1 KODNP from TTN_TCY where KODNP=:Key"), p);
+    return tank_cars_refer(QStringLiteral("KODNP"), key);
 }
 
 void delete_product(int key)
@@ -137,9 +145,7 @@ void update_supplier(int key, const QString &name)
 
 bool supplier_in_use(int key)
 {
-    const QVariantMap p{{QStringLiteral("Key"), key}};
-    return any_row(QStringLiteral("select first 1 KODSEND from TTN_TC where KODSEND=:Key"), p)
-        || any_row(QStringLiteral("select first 1 KODSEND from TTN_TCY where KODSEND=:Key"), p);
+    return tank_cars_refer(QStringLiteral("KODSEND"), key);
 }
 
 void delete_supplier(int key)
