@@ -294,3 +294,29 @@ TEST(ProductEditWindow, ClosesAfterShowingADatabaseFailure)
         EXPECT_TRUE(m.startsWith("Проблемы обращения к БД Zire.gdb! \n")) << m.toStdString();
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
+
+TEST(ProductEditWindow, KeysMoveBetweenFieldsAndEscCloses)
+{
+    Capture capture;
+    run(capture, F_editNP(), [](QDialog &d) {
+        auto *e1 = child<QLineEdit>(d, "Edit1");
+        auto *e2 = child<QLineEdit>(d, "Edit2");
+        EXPECT_EQ(e1->maxLength(), 50);
+        EXPECT_EQ(e2->maxLength(), 4);
+        EXPECT_EQ(focus(d), "Edit1");
+        for (int key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Up}) {
+            ui::press_key(e1, key);
+            EXPECT_EQ(focus(d), "Edit2");
+            ui::press_key(e2, key);
+            EXPECT_EQ(focus(d), "Edit1");
+        }
+        e2->clear();
+        for (const char *t : {"9", "x", "8"})
+            ui::press_key(e2, Qt::Key_A, QString::fromLatin1(t));
+        EXPECT_EQ(e2->text(), "98");
+        ui::press_key(e1, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(capture.messages.isEmpty());
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
