@@ -1,12 +1,10 @@
-// Pieces shared by the reference windows: controls, the database guard, the
-// name and code checks, and the base of the three list windows.
+// Controls, checks and the list-window base shared by the reference windows.
 #pragma once
 #include "reflist.h"
 #include "zdialog.h"
 
 #include <functional>
 
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
