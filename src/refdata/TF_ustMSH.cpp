@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "paths.h"
 #include "process_values.h"
+#include "refwindow.h"
 #include "serial_ports.h"
 #include "ustmsh_lists.h"
 
@@ -23,6 +24,7 @@
 
 using namespace zire;
 using namespace zire::ustmsh;
+using zire::refdata::db_work;
 using zire::ui::show_message;
 
 namespace {
@@ -100,7 +102,7 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
     connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGrid1, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid1MouseUp);
     connect(DBGrid2, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid2MouseUp);
-    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] { with_database([this] { consoleMoved(); }); });
+    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] { db_work([this] { consoleMoved(); }); });
     keys();
 }
 
@@ -169,7 +171,7 @@ void TF_ustMSH::FormShow()
     ComboBox1->addItems(serial_port_names(ports_folder()));
     ComboBox1->setCurrentIndex(-1);
     Label7->clear();
-    with_database([this] {
+    db_work([this] {
         refresh_console_count();
         refresh_dipstick_count();
         openConsoles();
@@ -190,7 +192,7 @@ void TF_ustMSH::Button1Click()
         || refuse_entry(ComboBox2->currentIndex() < 0, QStringLiteral("Выберите мощность пульта оператора"), ComboBox2)
         || refuse_entry(address > line_number_max, QStringLiteral("Адрес ПУ не может быть больше 65535!"), Edit1))
         return;
-    const bool added = with_database([this, address] {
+    const bool added = db_work([this, address] {
         Database &db = Database::td();
         const bool current = CheckBox1->isChecked();
         if (current)
@@ -222,7 +224,7 @@ void TF_ustMSH::Button2Click()
     TF_ustMSH1 *dipsticks = F_ustMSH1();
     dipsticks->prepare(key, int_of(*console, "ADDR"), /*from_main_menu=*/false, /*edit=*/true);
     dipsticks->showModal();
-    with_database([this, key] { DBGrid2->open(live_dipsticks(key), "TEK", 1); });
+    db_work([this, key] { DBGrid2->open(live_dipsticks(key), "TEK", 1); });
 }
 
 void TF_ustMSH::Button3Click()
@@ -231,7 +233,7 @@ void TF_ustMSH::Button3Click()
     if (!console)
         return;
     const QString key = QString::number(int_of(*console, "KODP"));
-    with_database([this, &key] {
+    db_work([this, &key] {
         Database &db = Database::td();
         db.exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= ") + key);
         db.exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=") + key);
@@ -249,7 +251,7 @@ void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
     if (int_of(row, "TEK_P") == 1)
         return;
     const QString key = QString::number(int_of(row, "KODP"));
-    with_database([this, &key] {
+    db_work([this, &key] {
         Database &db = Database::td();
         db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
         db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key
@@ -266,7 +268,7 @@ void TF_ustMSH::DBGrid2MouseUp(Qt::MouseButton button)
         return;
     const QSqlRecord row = *DBGrid2->current();
     const int console_key = int_of(*DBGrid1->current(), "KODP");
-    with_database([this, &row, console_key] {
+    db_work([this, &row, console_key] {
         if (mark_current_dipstick(row, console_key) == Marking::Marked)
             openDipsticks(console_key);
     });

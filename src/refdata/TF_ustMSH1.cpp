@@ -5,6 +5,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "process_values.h"
+#include "refwindow.h"
 #include "ustmsh_lists.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 
 using namespace zire;
 using namespace zire::ustmsh;
+using zire::refdata::db_work;
 using zire::ui::show_message;
 
 TF_ustMSH1::TF_ustMSH1(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH1"), parent)
@@ -142,7 +144,7 @@ void TF_ustMSH1::FormShow()
     ComboBox3->setCurrentIndex(-1);
     if (Edit1->isEnabled())
         Edit1->setFocus();
-    with_database([this] {
+    db_work([this] {
         refresh_dipstick_count();
         openList();
     });
@@ -159,7 +161,7 @@ void TF_ustMSH1::Button1Click()
         || refuse_entry(ComboBox3->currentIndex() < 0, QStringLiteral("Выберите версию ПУ"), ComboBox3)
         || refuse_entry(number > line_number_max, QStringLiteral("Номер метрoштока не может быть больше 65535!"), Edit1))
         return;
-    const bool added = with_database([this, number] {
+    const bool added = db_work([this, number] {
         Database &db = Database::td();
         const bool current = CheckBox1->isChecked();
         if (current)
@@ -192,7 +194,7 @@ void TF_ustMSH1::Button2Click()
     if (!row)
         return;
     const int key = int_of(*row, "KODMS");
-    with_database([this, key] {
+    db_work([this, key] {
         Database::td().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=") + QString::number(key));
         refresh_dipstick_count();
         openList();
@@ -204,7 +206,7 @@ void TF_ustMSH1::DBGrid1MouseUp(Qt::MouseButton button)
     if (!editMode() || DBGrid1->isEmpty() || button != Qt::RightButton)
         return;
     const QSqlRecord row = *DBGrid1->current();
-    with_database([this, &row] {
+    db_work([this, &row] {
         if (mark_current_dipstick(row, ConsoleKey) != Marking::NoNumber)
             openList();
     });

@@ -169,17 +169,6 @@ bool refuse_entry(bool refused, const QString &text, QWidget *field)
     return refused;
 }
 
-bool with_database(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        ui::show_message(db_problem_message(e.text()));
-        return false;
-    }
-}
-
 QList<RowGrid::Column> dipstick_columns(const QString &number_title, const QString &with_meter)
 {
     return {{number_title, [](const QSqlRecord &r) { return shown(r, "N_MS"); }},

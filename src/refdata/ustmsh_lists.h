@@ -76,8 +76,6 @@ W *named(const char *name, Args &&...args)
 
 // When `refused`, shows `text` and puts the focus on `field`; returns `refused`.
 bool refuse_entry(bool refused, const QString &text, QWidget *field);
-// Runs database work; a failure is shown with the database message. False when it failed.
-bool with_database(const std::function<void()> &work);
 
 // Columns of a dipsticks list; the windows differ in the number's title and in
 // the first letter of "с плотномером".
