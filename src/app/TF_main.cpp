@@ -221,10 +221,10 @@ void TF_main::loadCurrentConsole()
                                          .arg(link_console_key));
     if (dipsticks.isEmpty()) {
         show_dipstick_settings(true, link_console_key, link_console_address);
-        if (quit_requested == 1) {
-            requestEnd();
-            return;
-        }
+        // The window only names the chosen dipstick; without taking it over
+        // the link would go on with none (number 0, the hidden key-0 row).
+        if (chosen_dipstick_key != 0)
+            adoptChosenDipstick();
         showLinkDipstick();
     } else {
         const QSqlRecord &d = dipsticks.first();

@@ -67,3 +67,35 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
     w.FormClose();
 }
+
+TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
+{
+    StartupHome home([] {
+        Database::td().exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM9',4,0,1,0)");
+    });
+    write_file(home.data("VP.dat"), pack_int32({0}));
+    write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
+    link_dipstick_key = link_dipstick_number = chosen_dipstick_key = 0;
+    ui::Capture capture;
+    capture.script("TF_ustMSH1", [](QDialog &d) {
+        auto &m = static_cast<TF_ustMSH1 &>(d);
+        EXPECT_EQ(m.ConsoleKey, 1);
+        m.Edit1->setText("512");
+        m.ComboBox1->setCurrentIndex(1);
+        m.ComboBox2->setCurrentIndex(2);
+        m.ComboBox3->setCurrentIndex(1);
+        m.CheckBox1->setChecked(true);
+        m.Button1->click();
+        m.Button3->click();
+    });
+    TF_main w;
+    w.FormShow();
+    EXPECT_EQ(capture.shown, QStringList{"TF_ustMSH1"});
+    EXPECT_EQ(w.Label3->text(), QString("4"));
+    EXPECT_EQ(w.Label4->text(), QString("512"));
+    EXPECT_EQ(w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(link_dipstick_number, 512);
+    EXPECT_NE(link_dipstick_key, 0);
+    EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
+    w.FormClose();
+}
