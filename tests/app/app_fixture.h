@@ -1,6 +1,7 @@
 // A data folder with the supplied database, a console row and the simulator.
 #pragma once
 #include "TF_main.h"
+#include "TF_ustMSH1.h"
 #include "database.h"
 #include "dbtestsupport.h"
 #include "messages.h"
@@ -8,6 +9,10 @@
 #include "settings_files.h"
 #include "simsupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <memory>
 
 namespace zire::test {
@@ -36,6 +41,20 @@ public:
         }
     }
 };
+
+// In the dipsticks window: adds a current dipstick with the given list
+// choices (channel, power, version) and leaves the window.
+inline void add_current_dipstick_and_exit(TF_ustMSH1 &m, const QString &number, int channel_index = 0,
+                                          int power_index = 0, int version_index = 0)
+{
+    m.Edit1->setText(number);
+    m.ComboBox1->setCurrentIndex(channel_index);
+    m.ComboBox2->setCurrentIndex(power_index);
+    m.ComboBox3->setCurrentIndex(version_index);
+    m.CheckBox1->setChecked(true);
+    m.Button1->click();
+    m.Button3->click();
+}
 
 // Runs Timer1 until the current exchange has been handled.
 inline bool run_exchange(TF_main &w)

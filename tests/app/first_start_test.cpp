@@ -38,14 +38,7 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
         w.CheckBox1->setChecked(true);
         w.Button1->click();
         capture.script("TF_ustMSH1", [](QDialog &d) {
-            auto &m = static_cast<TF_ustMSH1 &>(d);
-            m.Edit1->setText("345");
-            m.ComboBox1->setCurrentIndex(0);
-            m.ComboBox2->setCurrentIndex(0);
-            m.ComboBox3->setCurrentIndex(0);
-            m.CheckBox1->setChecked(true);
-            m.Button1->click();
-            m.Button3->click();
+            add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "345");
         });
         w.Button2->click();
         w.Button5->click();
@@ -80,13 +73,7 @@ TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
     capture.script("TF_ustMSH1", [](QDialog &d) {
         auto &m = static_cast<TF_ustMSH1 &>(d);
         EXPECT_EQ(m.ConsoleKey, 1);
-        m.Edit1->setText("512");
-        m.ComboBox1->setCurrentIndex(1);
-        m.ComboBox2->setCurrentIndex(2);
-        m.ComboBox3->setCurrentIndex(1);
-        m.CheckBox1->setChecked(true);
-        m.Button1->click();
-        m.Button3->click();
+        add_current_dipstick_and_exit(m, "512", 1, 2, 1);
     });
     TF_main w;
     w.FormShow();

@@ -154,13 +154,8 @@ void script_new_dipstick(ui::Capture &capture, const QString &number)
     capture.script("TF_ustMSH1", [number](QDialog &d) {
         auto &m = static_cast<TF_ustMSH1 &>(d);
         EXPECT_TRUE(m.editMode());
-        m.Edit1->setText(number);
-        m.ComboBox1->setCurrentIndex(3); // channel 4
-        m.ComboBox2->setCurrentIndex(1); // power 1
-        m.ComboBox3->setCurrentIndex(1); // without density meter
-        m.CheckBox1->setChecked(true);
-        m.Button1->click();
-        m.Button3->click();
+        // channel 4, power 1, without density meter
+        add_current_dipstick_and_exit(m, number, 3, 1, 1);
     });
 }
 
@@ -226,14 +221,7 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
         w.CheckBox1->setChecked(true);
         w.Button1->click();
         s.capture.script("TF_ustMSH1", [](QDialog &d) {
-            auto &m = static_cast<TF_ustMSH1 &>(d);
-            m.Edit1->setText("888");
-            m.ComboBox1->setCurrentIndex(0);
-            m.ComboBox2->setCurrentIndex(0);
-            m.ComboBox3->setCurrentIndex(0);
-            m.CheckBox1->setChecked(true);
-            m.Button1->click();
-            m.Button3->click();
+            add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "888");
         });
         w.Button2->click();
         w.Button5->click();
