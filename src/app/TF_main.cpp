@@ -256,6 +256,10 @@ void TF_main::showLinkDipstick()
 void TF_main::FormClose()
 {
     Timer1->stop();
+    // A copy that stopped at the single-copy check started nothing and must
+    // not overwrite the running copy's INI values.
+    if (!lock_)
+        return;
     close_port();
     Database::td().close();
     IniFile ini(ini_path());

@@ -108,6 +108,8 @@ TEST(Startup, SecondCopyEndsSilently)
     EXPECT_TRUE(w.endRequested());
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_FALSE(QFile::exists(home.data("Prot.txt")));
+    w.FormClose();
+    EXPECT_FALSE(QFile::exists(ini_path())) << "the running copy's INI is left alone";
 }
 
 TEST(Startup, DamagedSettingsFilesAreRewrittenWithDefaults)
