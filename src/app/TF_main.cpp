@@ -69,7 +69,7 @@ TF_main::TF_main(QWidget *parent) : QMainWindow(parent)
     grid->addWidget(Label6 = value_label("Label6"), 3, 1);
     grid->setRowStretch(4, 1);
     setCentralWidget(panel);
-    resize(1000, 360);
+    resize(1180, 360);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
