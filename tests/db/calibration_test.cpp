@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSqlField>
 #include <gtest/gtest.h>
@@ -132,4 +133,36 @@ TEST(CalibrationScript, TheGeneratorRefusesAShellThatMissesItsNominalVolume)
     ASSERT_TRUE(gen.waitForFinished(30000));
     EXPECT_EQ(gen.exitCode(), 1);
     EXPECT_TRUE(gen.readAllStandardError().contains("type BAD misses its nominal volume"));
+}
+
+// A depot's own type may carry a Cyrillic name: four letters, as the console
+// carries them, reach TIPTC as written; a fifth is refused.
+TEST(CalibrationScript, ACyrillicTypeNameReachesTheDatabaseAsWritten)
+{
+    TempHome home;
+    const QString sql = home.path() + "/sql";
+    QDir().mkpath(sql);
+    for (const QString name : {"01_schema.sql", "02_procedures.sql"})
+        write_file(sql + "/" + name, read_file(source_dir() + "/db/sql/" + name));
+
+    auto generate = [&](const QByteArray &line, QByteArray *script) {
+        write_file(home.path() + "/types.txt", "# name D cylinder head nominal source\n" + line + "\n");
+        QProcess gen;
+        gen.start(build_dir() + "/zire-gtab", {home.path() + "/types.txt"});
+        EXPECT_TRUE(gen.waitForFinished(30000));
+        *script = gen.readAllStandardOutput();
+        return gen.exitCode();
+    };
+    QByteArray script;
+    EXPECT_EQ(generate("ЦСТКА 3000 9342 750 73100 five letters", &script), 1);
+    ASSERT_EQ(generate("ЦСТК 3000 9342 750 73100 the depot's own drawing", &script), 0);
+    write_file(sql + "/03_gtab.sql", script);
+
+    const QString path = home.path() + "/Zire.gdb";
+    const RunResult r = run_setup({"--database", path, "--sql-dir", sql});
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    Database &db = Database::td();
+    db.open(path, {});
+    EXPECT_EQ(db.scalar("select NAME || '|' || char_length(NAME) from TIPTC where NUM=1").toString(), "ЦСТК|4");
+    db.close();
 }

@@ -33,6 +33,14 @@ double litres_at(const Shell &s, double h)
     return (segment * s.cylinder_mm + heads) / 1e6;
 }
 
+// Characters of a UTF-8 name: the console carries a type as four Windows-1251
+// characters, one byte each, whatever the bytes of the table's text.
+size_t characters(const std::string &utf8)
+{
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(),
+                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 int top_cm(const Shell &s) { return static_cast<int>(std::ceil(s.diameter_mm / 10)); }
 
 bool read_table(std::istream &in, std::vector<Shell> &shells)
@@ -51,7 +59,7 @@ bool read_table(std::istream &in, std::vector<Shell> &shells)
             return false;
         }
         std::getline(fields >> std::ws, s.source);
-        if (s.name.size() > 4 || s.diameter_mm <= 0 || s.cylinder_mm < 0 || s.head_mm < 0 || s.nominal_l <= 0) {
+        if (characters(s.name) > 4 || s.diameter_mm <= 0 || s.cylinder_mm < 0 || s.head_mm < 0 || s.nominal_l <= 0) {
             std::cerr << "line " << line_no << ": name of at most 4 characters and positive sizes expected\n";
             return false;
         }

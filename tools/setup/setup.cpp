@@ -69,7 +69,11 @@ int create_database(const QString &target, const QString &sql_dir, const QString
 
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), script_path});
+    // The scripts are UTF-8 text: without a connection character set isql
+    // would store their bytes as they are, and a Cyrillic type name in a
+    // WIN1251 column would come out garbled.
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                   QStringLiteral("-i"), script_path});
     const bool finished = p.waitForFinished(300000);
     const QByteArray out = p.readAll();
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
