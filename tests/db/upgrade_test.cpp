@@ -241,6 +241,36 @@ TEST_F(Upgrade, TankCarsWhoseTaskIsGoneGetNoSupplier)
     expect_second_run_changes_nothing();
 }
 
+TEST_F(Upgrade, ColumnsAnEarlierUpgradeAppendedGoBackToTheirPlaces)
+{
+    open_supplied_with("appended_by_an_older_upgrade.sql");
+    ASSERT_EQ(db.columns("TTN_TC").mid(34), (QStringList{"DATEZ", "TIMEZ", "N_NAKLAD", "NUMZ"}));
+    run_schema_upgrade(db);
+    EXPECT_EQ(last_upgrade_statements(), (QStringList{
+        fio_step,
+        "alter table TTN_TC alter column N_NAKLAD position 35",
+        "alter table TTN_TC alter column NUMZ position 36",
+        "alter table TTN_TCY alter column N_NAKLAD position 35",
+        "alter table TTN_TCY alter column NUMZ position 36",
+        "alter table TTN_TIME alter column N_NAKLAD position 36",
+    }));
+    expect_schema_order();
+    expect_rows("TTN_TC", {{}});
+    expect_rows("TTN_TIME", {{}});
+    // The copies by position now put every value where it belongs.
+    db.exec("insert into TTN_TCY select * from TTN_TC");
+    db.exec("insert into TTN_TC select NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1,DD,MM,YYYY,HH,NN,HF,HW,T,P,V,M,"
+            "NUMTIP_TC,NUM_PK,H_NAK,T_NAK,P_NAK,M_NAK,PLOMBA,V1,M1,VW,POG_PROC,POG_M,PRIZ_HW,PRIZ_P,P_20,KODSEND,"
+            "N_NAKLAD,NUM_Z,DATEZ,TIMEZ from TTN_TIME ");
+    QStringList cars;
+    for (const auto &row : db.select("select NUM_TC || ' ' || N_NAKLAD || ' ' || NUMZ || ' ' || DATEZ || ' ' || TIMEZ "
+                                     "from TTN_TC order by NUM_TC"))
+        cars << cell(row.value(0));
+    EXPECT_EQ(cars, (QStringList{"00000030 ЭК-555 3 2012-02-01 09:59", "00000031 ЭК-556 1 2012-02-03 08:00:00"}));
+    EXPECT_EQ(cell(db.scalar("select N_NAKLAD || ' ' || NUMZ || ' ' || TIMEZ from TTN_TCY")), "ЭК-555 3 09:59");
+    expect_second_run_changes_nothing();
+}
+
 TEST_F(Upgrade, PutsBackTheHiddenSupplierEvenWhenEveryColumnIsThere)
 {
     open_supplied_with("no_postav_placeholder.sql");
