@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -64,12 +65,14 @@ TEST(Setup, AFailingScriptLeavesNoDatabaseBehind)
     for (const QString name : {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"})
         write_file(sql + "/" + name, read_file(source_dir() + "/db/sql/" + name));
     write_file(sql + "/02_procedures.sql", "create procedure BROKEN as begin nonsense; end;\n");
-    const QString target = home.path() + "/made/Zire.gdb";
+    const QString target = home.path() + "/made/for/Zire.gdb";
 
+    // Neither the file nor the folders the run made for it stay behind.
     const RunResult r = run_setup({"--database", target, "--sql-dir", sql});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.output.contains("isql-fb failed")) << r.output.toStdString();
-    EXPECT_TRUE(QDir(home.path() + "/made").entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/made"));
+    EXPECT_TRUE(QFileInfo::exists(sql + "/01_schema.sql"));
 }
 
 TEST_F(SuppliedDatabase, EveryTableHasItsColumnsInTheirPhysicalOrder)

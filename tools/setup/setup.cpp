@@ -41,9 +41,18 @@ QString sql_literal(const QString &text)
 int create_database(const QString &target, const QString &sql_dir, const QString &isql)
 {
     const QFileInfo info(target);
+    // Folders this run makes, deepest first: a failed run takes them away again.
+    QStringList made;
+    for (QString dir = info.absolutePath(); !QFileInfo::exists(dir); dir = QFileInfo(dir).absolutePath())
+        made << dir;
+    const auto fail = [&made] {
+        for (const QString &dir : made)
+            QDir().rmdir(dir);
+        return 1;
+    };
     if (!QDir().mkpath(info.absolutePath())) {
         err() << "zire-setup: cannot create folder " << info.absolutePath() << Qt::endl;
-        return 1;
+        return fail();
     }
     const QString part = info.absoluteFilePath() + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(part);
@@ -54,7 +63,7 @@ int create_database(const QString &target, const QString &sql_dir, const QString
         const QByteArray text = script_text(sql_dir, QString::fromLatin1(name));
         if (text.isEmpty()) {
             err() << "zire-setup: script " << name << " not found" << Qt::endl;
-            return 1;
+            return fail();
         }
         script += "\n/* " + QByteArray(name) + " */\n" + text;
     }
@@ -63,7 +72,7 @@ int create_database(const QString &target, const QString &sql_dir, const QString
     QFile sf(script_path);
     if (!tmp.isValid() || !sf.open(QIODevice::WriteOnly) || sf.write(script) != script.size()) {
         err() << "zire-setup: cannot write a temporary script" << Qt::endl;
-        return 1;
+        return fail();
     }
     sf.close();
 
@@ -79,17 +88,17 @@ int create_database(const QString &target, const QString &sql_dir, const QString
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         err() << "zire-setup: " << isql << " failed:\n" << QString::fromLocal8Bit(out) << Qt::endl;
         QFile::remove(part);
-        return 1;
+        return fail();
     }
     if (!QFile::rename(part, info.absoluteFilePath())) {
         // Someone made the database meanwhile: keep theirs.
         QFile::remove(part);
-        if (info.exists()) {
+        if (QFileInfo::exists(target)) {
             QTextStream(stdout) << "zire-setup: " << target << " exists, left as it is" << Qt::endl;
             return 0;
         }
         err() << "zire-setup: cannot move the new database to " << target << Qt::endl;
-        return 1;
+        return fail();
     }
     QTextStream(stdout) << "zire-setup: created " << target << Qt::endl;
     return 0;
