@@ -108,8 +108,11 @@ void restore_order(Database &db, const QString &table, const QStringList &added)
         int pred = -1;
         for (int i = wanted.indexOf(column) - 1; i >= 0 && pred < 0; --i)
             pred = present.indexOf(wanted[i]);
-        const int target = pred + 1; // 0-based place right behind the predecessor
-        if (present.indexOf(column) == target)
+        // 0-based place right behind the predecessor; a column that moves
+        // right leaves its old place, so the predecessor's index is its own.
+        const int current = present.indexOf(column);
+        const int target = current < pred ? pred : pred + 1;
+        if (current == target)
             continue;
         run(db, QStringLiteral("alter table %1 alter column %2 position %3").arg(table, column).arg(target + 1));
         present = db.columns(table);

@@ -271,6 +271,17 @@ TEST_F(Upgrade, ColumnsAnEarlierUpgradeAppendedGoBackToTheirPlaces)
     expect_second_run_changes_nothing();
 }
 
+TEST_F(Upgrade, AColumnAheadOfItsPlaceMovesRightBehindItsPredecessor)
+{
+    open_supplied_with("verspo_before_power.sql");
+    ASSERT_EQ(db.columns("MSHTOK").mid(3, 3), (QStringList{"N_KANAL", "VERSPO", "POWER"}));
+    run_schema_upgrade(db);
+    EXPECT_EQ(last_upgrade_statements(), (QStringList{fio_step, "alter table MSHTOK alter column VERSPO position 6"}));
+    expect_schema_order();
+    expect_rows("MSHTOK", {{}, {}});
+    expect_second_run_changes_nothing();
+}
+
 TEST_F(Upgrade, PutsBackTheHiddenSupplierEvenWhenEveryColumnIsThere)
 {
     open_supplied_with("no_postav_placeholder.sql");
