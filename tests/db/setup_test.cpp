@@ -57,6 +57,23 @@ TEST(Setup, CreatesTheDatabaseInTheDataFolderAndNeverTouchesAnExistingOne)
     EXPECT_EQ(QDir(home.data()).entryList(QDir::Files), QStringList{"Zire.gdb"});
 }
 
+// A data folder whose Zire.gdb links to another disk: the database is made
+// where the link points, and the link stays.
+TEST(Setup, MakesTheDatabaseWhereALinkToAMissingFilePoints)
+{
+    TempHome home;
+    const QString real = home.path() + "/disk/Zire.gdb";
+    ASSERT_TRUE(QFile::link(real, home.data("Zire.gdb")));
+    const RunResult r = run_setup({});
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_EQ(r.output.trimmed(), "zire-setup: created " + home.data("Zire.gdb"));
+    EXPECT_EQ(QFileInfo(home.data("Zire.gdb")).symLinkTarget(), real);
+    EXPECT_EQ(QDir(home.path() + "/disk").entryList(QDir::Files), QStringList{"Zire.gdb"});
+    Database::td().open(home.data("Zire.gdb"), {});
+    EXPECT_EQ(Database::td().scalar("select count(*) from TIPTC").toInt(), 4);
+    Database::td().close();
+}
+
 TEST(Setup, AFailingScriptLeavesNoDatabaseBehind)
 {
     TempHome home;

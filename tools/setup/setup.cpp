@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 const char *const scripts[] = {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"};
@@ -40,7 +43,9 @@ QString sql_literal(const QString &text)
 // into place only when every script has run, so a failed run leaves nothing.
 int create_database(const QString &target, const QString &sql_dir, const QString &isql)
 {
-    const QFileInfo info(target);
+    // A name that links to a file not made yet: the database goes where it points.
+    const QFileInfo named(target);
+    const QFileInfo info(named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath());
     // Folders this run makes, deepest first: a failed run takes them away again.
     QStringList made;
     for (QString dir = info.absolutePath(); !QFileInfo::exists(dir); dir = QFileInfo(dir).absolutePath())
@@ -90,10 +95,17 @@ int create_database(const QString &target, const QString &sql_dir, const QString
         QFile::remove(part);
         return fail();
     }
-    if (!QFile::rename(part, info.absoluteFilePath())) {
+    // link() never replaces a name that exists; a rename that fails falls back
+    // to copying over whatever appeared at the name meanwhile.
+    const QString made_path = info.absoluteFilePath();
+    bool placed = ::link(QFile::encodeName(part).constData(), QFile::encodeName(made_path).constData()) == 0;
+    const bool taken = !placed && errno == EEXIST;
+    if (!placed && !taken) // a file system without hard links
+        placed = QFile::rename(part, made_path);
+    QFile::remove(part);
+    if (!placed) {
         // Someone made the database meanwhile: keep theirs.
-        QFile::remove(part);
-        if (QFileInfo::exists(target)) {
+        if (taken || QFileInfo::exists(made_path)) {
             QTextStream(stdout) << "zire-setup: " << target << " exists, left as it is" << Qt::endl;
             return 0;
         }
