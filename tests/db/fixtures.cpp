@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,6 +72,35 @@ void apply_fixture(const QString &path, const QString &fixture)
     ASSERT_FALSE(body.isEmpty()) << "fixture " << fixture.toStdString() << " missing";
     const RunResult r = run_isql(path, body);
     ASSERT_EQ(r.code, 0) << r.output.toStdString();
+}
+
+QStringList column_types(const QString &table)
+{
+    QStringList types;
+    const auto rows = Database::td().select(
+        "select rf.RDB$FIELD_NAME as NAME, f.RDB$FIELD_TYPE as T, coalesce(f.RDB$FIELD_SUB_TYPE, 0) as SUB, "
+        "f.RDB$FIELD_PRECISION as PREC, -coalesce(f.RDB$FIELD_SCALE, 0) as SCALE, f.RDB$CHARACTER_LENGTH as LEN, "
+        "f.RDB$CHARACTER_SET_ID as CS from RDB$RELATION_FIELDS rf "
+        "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "where rf.RDB$RELATION_NAME = :T order by rf.RDB$FIELD_POSITION", {{"T", table}});
+    for (const auto &row : rows) {
+        const int t = row.value("T").toInt();
+        const QString len = row.value("LEN").toString();
+        // Text that is not WIN1251 is marked, so a wrong character set shows too.
+        const QString cs = row.value("CS").toInt() == 52 ? QString() : " cs" + row.value("CS").toString();
+        QString type;
+        if (t == 14)
+            type = "char(" + len + ")" + cs;
+        else if (t == 37)
+            type = "varchar(" + len + ")" + cs;
+        else if ((t == 7 || t == 8 || t == 16) && row.value("SUB").toInt() != 0)
+            type = "numeric(" + row.value("PREC").toString() + "," + row.value("SCALE").toString() + ")";
+        else
+            type = QHash<int, QString>{{7, "smallint"}, {8, "integer"}, {16, "bigint"}, {27, "double precision"},
+                                       {12, "date"}, {13, "time"}, {35, "timestamp"}}.value(t, "type " + QString::number(t));
+        types << text_of(row, "NAME") + " " + type;
+    }
+    return types;
 }
 
 } // namespace zire::test

@@ -23,4 +23,8 @@ void make_database_from_fixture(const QString &path, const QString &fixture);
 // Runs a script of tests/db/fixtures on an existing database.
 void apply_fixture(const QString &path, const QString &fixture);
 
+// The declared type of every column of a table, in physical order, as
+// "NAME type": "TIME1 char(8)", "NUMTTN numeric(9,0)", "P_20 double precision".
+QStringList column_types(const QString &table);
+
 } // namespace zire::test

@@ -130,6 +130,50 @@ TEST_F(SuppliedDatabase, TextIsWin1251AndNoConstraintRefusesARow)
     EXPECT_EQ(db.scalar("select max(FIO) from TTN").toString(), "Петров П.П.");
 }
 
+TEST_F(SuppliedDatabase, ColumnsHaveTheTypesTheProgramsStatementsNeed)
+{
+    // Archiving copies by position: the archive tables repeat their tables type for type.
+    EXPECT_EQ(column_types("TTN_Y"), column_types("TTN"));
+    EXPECT_EQ(column_types("TTN_TCY"), column_types("TTN_TC"));
+    // The working table of task entry has the types of the tank cars it becomes.
+    QStringList entry = column_types("TTN_TC");
+    entry.removeAll("NUMZ numeric(4,0)");
+    entry.replace(entry.indexOf("PRIZN_TC integer"), "PRIZN integer");
+    EXPECT_EQ(column_types("TTN_TIME"), QStringList{"NUM_Z integer"} + entry);
+
+    const QString measured = "numeric(15,3)"; // heights, temperatures, densities, volumes, masses
+    const QMap<QString, QStringList> declared = {
+        {"ADDRPULT", {"KODP integer", "PORT varchar(20)", "ADDR integer", "POWERPK integer", "TEK_P integer", "DEL integer"}},
+        {"MSHTOK", {"KODMS integer", "KODP integer", "N_MS integer", "N_KANAL integer", "POWER integer",
+                    "VERSPO numeric(2,0)", "TEK integer", "DEL integer"}},
+        {"NP", {"KODNP integer", "NAMENP varchar(50)", "CODENP char(4)", "DEL integer"}},
+        {"OPERATOR", {"KODOP integer", "FIO varchar(49)", "CODEOP varchar(6)", "DEL integer"}},
+        {"POSTAV", {"KODSEND integer", "NAMESEND varchar(30)", "DEL integer"}},
+        {"XRAN", {"NAMEX varchar(100)", "ADDR varchar(100)", "TEL varchar(100)", "FAX varchar(100)", "PR integer"}},
+        {"STN", {"NAMESTN varchar(50)"}},
+        {"TIPTC", {"NAME varchar(9)", "NUM integer"}},
+        {"NUMTTN", {"NUMTTN integer"}},
+        {"TTN", {"KODP integer", "KODMS integer", "DATE1 date", "TIME1 char(8)", "NUMTTN numeric(9,0)",
+                 "KOL_TC numeric(3,0)", "TIP_BD integer", "FIO varchar(50)", "PRIZN integer", "KODSEND numeric(9,0)"}},
+        {"TTN_TC", {"NUMTTN numeric(9,0)", "KODNP integer", "NUM_TC varchar(9)", "TIP_TC varchar(9)", "PRIZN_TC integer",
+                    "DATE1 date", "TIME1 char(8)", "DD integer", "MM integer", "YYYY integer", "HH integer",
+                    "NN integer", "HF " + measured, "HW " + measured, "T " + measured, "P " + measured,
+                    "V " + measured, "M " + measured, "NUMTIP_TC integer", "NUM_PK varchar(20)", "H_NAK " + measured,
+                    "T_NAK " + measured, "P_NAK " + measured, "M_NAK " + measured, "PLOMBA varchar(11)",
+                    "V1 " + measured, "M1 " + measured, "VW " + measured, "POG_PROC numeric(15,4)",
+                    "POG_M " + measured, "PRIZ_HW numeric(2,0)", "PRIZ_P numeric(2,0)", "P_20 double precision",
+                    "KODSEND numeric(9,0)", "N_NAKLAD varchar(20)", "NUMZ numeric(4,0)", "DATEZ date",
+                    "TIMEZ char(8)"}},
+        {"TTN_TIME_P", {"NUM_Z integer", "KODNP integer", "NUM_TC varchar(9)", "TIP_TC varchar(9)",
+                        "KOL_TC numeric(3,0)", "DATE1 date", "TIME1 char(8)", "DD integer", "MM integer",
+                        "YYYY integer", "HH integer", "NN integer", "HF " + measured, "HW " + measured,
+                        "T " + measured, "P " + measured, "NUMTTN numeric(9,0)", "ERRORS varchar(20)", "DATEZ date",
+                        "TIMEZ char(8)"}},
+    };
+    for (auto it = declared.cbegin(); it != declared.cend(); ++it)
+        EXPECT_EQ(column_types(it.key()), it.value()) << it.key().toStdString();
+}
+
 TEST_F(SuppliedDatabase, ListsJoinsAndReportsFindTheirIndexes)
 {
     QMap<QString, QString> segments; // index -> "TABLE(COLUMN,...)"

@@ -185,6 +185,20 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     expect_rows("TTN", {{}, {}});
     expect_rows("TTN_Y", {{}});
 
+    // The added columns have the supplied database's types, text in WIN1251,
+    // and the archive tables again match their tables type for type.
+    const QStringList added = {"PRIZ_HW numeric(2,0)", "PRIZ_P numeric(2,0)", "P_20 double precision",
+                               "KODSEND numeric(9,0)", "N_NAKLAD varchar(20)", "NUMZ numeric(4,0)", "DATEZ date",
+                               "TIMEZ char(8)"};
+    EXPECT_EQ(column_types("TTN_TC").mid(30), added);
+    EXPECT_EQ(column_types("TTN_TCY"), column_types("TTN_TC"));
+    EXPECT_EQ(column_types("TTN_Y"), column_types("TTN"));
+    QStringList entry_added = added;
+    entry_added.removeOne("NUMZ numeric(4,0)");
+    EXPECT_EQ(column_types("TTN_TIME").mid(31), entry_added);
+    EXPECT_EQ(column_types("TTN_TIME_P").mid(17), (QStringList{"ERRORS varchar(20)", "DATEZ date", "TIMEZ char(8)"}));
+    EXPECT_EQ(column_types("MSHTOK").value(5), "VERSPO numeric(2,0)");
+
     // The placeholders, blanks and all.
     EXPECT_EQ(cell(db.scalar("select '[' || NAME || ']' from TIPTC where NUM=0")), "[    ]");
     EXPECT_EQ(cell(db.scalar("select '[' || NAMENP || '|' || CODENP || '|' || DEL || ']' from NP where KODNP=-1")),
