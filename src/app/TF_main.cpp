@@ -298,15 +298,8 @@ void TF_main::N14Click()
 void TF_main::N15Click()
 {
     try {
-        const Rows rows = Database::td().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(link_dipstick_key));
-        if (rows.isEmpty()) {
+        if (!sendDipstickParameters(link_dipstick_key, link_dipstick_number, true))
             ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
-            return;
-        }
-        const QSqlRecord &r = rows.first();
-        recive_comm41(link_dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
-                      r.value(QStringLiteral("POWER")).toInt(), r.value(QStringLiteral("VERSPO")).toInt());
-        startTimer1();
     } catch (const DbError &e) {
         ui::show_message(db_problem_message(e.text()));
     }
@@ -318,16 +311,17 @@ void TF_main::N16Click()
     startTimer1();
 }
 
-void TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
+bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
 {
     const Rows rows = Database::td().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(dipstick_key));
     if (rows.isEmpty())
-        return;
+        return false;
     const QSqlRecord &r = rows.first();
     const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : chosen_console_version;
     recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
                   r.value(QStringLiteral("POWER")).toInt(), version);
     startTimer1();
+    return true;
 }
 
 void TF_main::N2Click()

@@ -61,7 +61,8 @@ private:
     void adoptChosenDipstick();
     // Starts Timer1 for the request just queued, which is the main window's own.
     void startTimer1();
-    void sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
+    // Queues 0x41 with a dipstick's row; false when the row is missing.
+    bool sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
     void handleLinkCheck(int err, int err_po);
     void handleClock(int err, int err_po);
     void handleReadParameters(int err, int err_po);

@@ -12,8 +12,8 @@ namespace zire {
 
 namespace {
 
-// A file that exists but is too short was cut by a power failure: it is
-// read as missing, and the log says so.
+// A file that exists but cannot be used (cut short by a power failure, or
+// out of range) is read as missing, and the log says so.
 void note_damaged(const QString &name)
 {
     if (QFile::exists(data_file(name)))
@@ -57,11 +57,7 @@ void load_timer_file()
         settings.poll_delay = (*values)[1];
         return;
     }
-    if (values)
-        write_log(QStringLiteral("Файл ") + name
-                  + QStringLiteral(" поврежден, записаны значения по умолчанию.\n"));
-    else
-        note_damaged(name);
+    note_damaged(name); // out of range or cut short: either way the file is there
     write_settings_ints(name, {settings.main_interval, settings.poll_delay});
 }
 
