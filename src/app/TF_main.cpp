@@ -9,7 +9,7 @@
 #include "messages.h"
 #include "oplog.h"
 #include "paths.h"
-#include "process_values.h"
+#include "state.h"
 #include "skins.h"
 #include "startup_files.h"
 #include "upgrade.h"
@@ -157,9 +157,9 @@ void TF_main::FormShow()
     // 10.-20. One guarded block: the first failure ends it, the port stays closed.
     try {
         // The file path first; when a server holds the file, through "localhost:".
-        open_with_server_fallback(Database::td(), data_file(QStringLiteral("Zire.gdb")), credentials);
+        open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), credentials);
         load_resume_files();
-        run_schema_upgrade(Database::td());
+        run_schema_upgrade(Database::current());
 
         if (!load_trace_file())
             show_trace_dialog();
@@ -171,15 +171,15 @@ void TF_main::FormShow()
             return;
 
         settings.next_task_number = 0;
-        const Rows counter = Database::td().select(QStringLiteral("select * from NUMTTN "));
+        const Rows counter = Database::current().select(QStringLiteral("select * from NUMTTN "));
         if (counter.isEmpty()) {
-            Database::td().exec(QStringLiteral("insert into  NUMTTN  values(%1)").arg(settings.next_task_number + 1));
+            Database::current().exec(QStringLiteral("insert into  NUMTTN  values(%1)").arg(settings.next_task_number + 1));
             settings.next_task_number = 1;
         } else {
             settings.next_task_number = counter.first().value(QStringLiteral("NUMTTN")).toInt();
         }
 
-        if (open_port(link_port_name)) {
+        if (open_port(state.link.console.port)) {
             link_check();
             startTimer1();
         } else {
@@ -195,62 +195,62 @@ void TF_main::FormShow()
 
 void TF_main::loadCurrentConsole()
 {
-    link_port_name.clear();
-    link_console_address = 0;
-    Database &db = Database::td();
+    state.link.console.port.clear();
+    state.link.console.address = 0;
+    Database &db = Database::current();
     const Rows consoles = db.select(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"));
     if (consoles.isEmpty()) {
-        quit_requested = 0;
+        state.quit_requested = 0;
         show_console_settings(true);
-        if (quit_requested == 1) {
+        if (state.quit_requested == 1) {
             requestEnd();
             return;
         }
-        Label3->setText(QString::number(link_console_address));
+        Label3->setText(QString::number(state.link.console.address));
     } else {
         const QSqlRecord &c = consoles.first();
-        link_console_key = c.value(QStringLiteral("KODP")).toInt();
-        link_port_name = text_of(c, QStringLiteral("PORT"));
-        link_console_address = c.value(QStringLiteral("ADDR")).toInt();
-        link_console_power = c.value(QStringLiteral("POWERPK")).toInt();
-        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(link_console_address));
-        Label3->setText(QString::number(link_console_address));
+        state.link.console.key = c.value(QStringLiteral("KODP")).toInt();
+        state.link.console.port = text_of(c, QStringLiteral("PORT"));
+        state.link.console.address = c.value(QStringLiteral("ADDR")).toInt();
+        state.link.console.power = c.value(QStringLiteral("POWERPK")).toInt();
+        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
+        Label3->setText(QString::number(state.link.console.address));
     }
 
     const Rows dipsticks = db.select(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=%1")
-                                         .arg(link_console_key));
+                                         .arg(state.link.console.key));
     if (dipsticks.isEmpty()) {
-        show_dipstick_settings(true, link_console_key, link_console_address);
+        show_dipstick_settings(true, state.link.console.key, state.link.console.address);
         // The window only names the chosen dipstick; without taking it over
         // the link would go on with none (number 0, the hidden key-0 row).
-        if (chosen_dipstick_key != 0)
+        if (state.chosen.dipstick.key != 0)
             adoptChosenDipstick();
         showLinkDipstick();
     } else {
         const QSqlRecord &d = dipsticks.first();
-        link_dipstick_number = d.value(QStringLiteral("N_MS")).toInt();
-        link_dipstick_key = d.value(QStringLiteral("KODMS")).toInt();
-        link_console_version = d.value(QStringLiteral("VERSPO")).toInt();
+        state.link.dipstick.number = d.value(QStringLiteral("N_MS")).toInt();
+        state.link.dipstick.key = d.value(QStringLiteral("KODMS")).toInt();
+        state.link.dipstick.version = d.value(QStringLiteral("VERSPO")).toInt();
         showLinkDipstick();
-        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(link_dipstick_number));
-        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(link_console_version));
-        chosen_dipstick_number = link_dipstick_number;
-        chosen_dipstick_key = link_dipstick_key;
-        chosen_console_version = link_console_version;
+        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(state.link.dipstick.number));
+        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(state.link.dipstick.version));
+        state.chosen.dipstick.number = state.link.dipstick.number;
+        state.chosen.dipstick.key = state.link.dipstick.key;
+        state.chosen.dipstick.version = state.link.dipstick.version;
     }
 }
 
 void TF_main::adoptChosenDipstick()
 {
-    link_dipstick_number = chosen_dipstick_number;
-    link_dipstick_key = chosen_dipstick_key;
-    link_console_version = chosen_console_version;
+    state.link.dipstick.number = state.chosen.dipstick.number;
+    state.link.dipstick.key = state.chosen.dipstick.key;
+    state.link.dipstick.version = state.chosen.dipstick.version;
 }
 
 void TF_main::showLinkDipstick()
 {
-    Label4->setText(QString::number(link_dipstick_number));
-    Label6->setText(console_version_text(link_console_version));
+    Label4->setText(QString::number(state.link.dipstick.number));
+    Label6->setText(console_version_text(state.link.dipstick.version));
 }
 
 void TF_main::FormClose()
@@ -261,7 +261,7 @@ void TF_main::FormClose()
     if (!lock_)
         return;
     close_port();
-    Database::td().close();
+    Database::current().close();
     IniFile ini(ini_path());
     ini.load();
     ini.setValue(ini_section, QStringLiteral("SkinName"), skin_name_);
@@ -298,7 +298,7 @@ void TF_main::N14Click()
 void TF_main::N15Click()
 {
     try {
-        if (!sendDipstickParameters(link_dipstick_key, link_dipstick_number, true))
+        if (!sendDipstickParameters(state.link.dipstick.key, state.link.dipstick.number, true))
             ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
     } catch (const DbError &e) {
         ui::show_message(db_problem_message(e.text()));
@@ -313,11 +313,11 @@ void TF_main::N16Click()
 
 bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
 {
-    const Rows rows = Database::td().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(dipstick_key));
+    const Rows rows = Database::current().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(dipstick_key));
     if (rows.isEmpty())
         return false;
     const QSqlRecord &r = rows.first();
-    const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : chosen_console_version;
+    const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : state.chosen.dipstick.version;
     recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
                   r.value(QStringLiteral("POWER")).toInt(), version);
     startTimer1();
@@ -329,32 +329,32 @@ void TF_main::N2Click()
     if (!password_passed())
         return;
     try {
-        quit_requested = 0;
+        state.quit_requested = 0;
         show_console_settings(true);
-        if (quit_requested == 1) {
+        if (state.quit_requested == 1) {
             requestEnd();
             close();
             return;
         }
-        const Rows rows = Database::td().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1 and DEL=0"));
+        const Rows rows = Database::current().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1 and DEL=0"));
         if (!rows.isEmpty())
-            link_console_power = rows.first().value(QStringLiteral("POWERPK")).toInt();
-        Label3->setText(QString::number(link_console_address));
+            state.link.console.power = rows.first().value(QStringLiteral("POWERPK")).toInt();
+        Label3->setText(QString::number(state.link.console.address));
 
         close_port();
-        if (!open_port(link_port_name))
+        if (!open_port(state.link.console.port))
             ui::show_message(QStringLiteral("Ошибка открытия порта"));
 
-        if (chosen_console_key != link_console_key || chosen_console_address != link_console_address) {
-            link_console_address = chosen_console_address;
-            link_console_key = chosen_console_key;
-            link_console_power = chosen_console_power;
-            Label3->setText(QString::number(link_console_address));
+        if (state.chosen.console.key != state.link.console.key || state.chosen.console.address != state.link.console.address) {
+            state.link.console.address = state.chosen.console.address;
+            state.link.console.key = state.chosen.console.key;
+            state.link.console.power = state.chosen.console.power;
+            Label3->setText(QString::number(state.link.console.address));
         }
-        if (chosen_dipstick_key == link_dipstick_key)
+        if (state.chosen.dipstick.key == state.link.dipstick.key)
             return;
         if (ui::ask_yes_no(load_question)) {
-            sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, false);
+            sendDipstickParameters(state.chosen.dipstick.key, state.chosen.dipstick.number, false);
         } else {
             adoptChosenDipstick();
             showLinkDipstick();
@@ -369,12 +369,12 @@ void TF_main::N31Click()
     if (!password_passed())
         return;
     try {
-        show_dipstick_settings(true, link_console_key, link_console_address);
-        if (chosen_dipstick_key == link_dipstick_key)
+        show_dipstick_settings(true, state.link.console.key, state.link.console.address);
+        if (state.chosen.dipstick.key == state.link.dipstick.key)
             return;
         if (ui::ask_yes_no(load_question)) {
             write_log(QStringLiteral("При смене номера метршт. загрузка новых данных в пульт.\n"));
-            sendDipstickParameters(chosen_dipstick_key, chosen_dipstick_number, true);
+            sendDipstickParameters(state.chosen.dipstick.key, state.chosen.dipstick.number, true);
         } else {
             write_log(QStringLiteral("При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
             adoptChosenDipstick();
@@ -515,9 +515,9 @@ void TF_main::buildMenu()
     item(console, QStringLiteral("Редактирование"), "N2", &TF_main::N2Click);
     item(console, QStringLiteral("Просмотр"), "N3", [this] {
         // View mode may still ask "Закрыть приложение?" when nothing is current.
-        quit_requested = 0;
+        state.quit_requested = 0;
         show_console_settings(false);
-        if (quit_requested == 1) {
+        if (state.quit_requested == 1) {
             requestEnd();
             close();
         }
@@ -525,7 +525,7 @@ void TF_main::buildMenu()
     QMenu *dipstick = setup->addMenu(QStringLiteral("Метрoшток"));
     item(dipstick, QStringLiteral("Редактирование"), "N31", &TF_main::N31Click);
     item(dipstick, QStringLiteral("Просмотр"), "N32",
-         [] { show_dipstick_settings(false, link_console_key, link_console_address); });
+         [] { show_dipstick_settings(false, state.link.console.key, state.link.console.address); });
     item(setup, QStringLiteral("Организация-хранитель"), "N_xran1", [] { show_custodian(1); });
     item(setup, QStringLiteral("Поклажедатель"), "N_xran2", [] { show_custodian(2); });
     item(setup, QStringLiteral("Станция отгрузки"), "N_stn", [] { show_station(); });

@@ -12,7 +12,7 @@
 #include "TF_ustpost.h"
 #include "TF_ustxran.h"
 #include "TF_vedprot.h"
-#include "process_values.h"
+#include "state.h"
 #include "startup_files.h"
 
 namespace zire {

@@ -3,7 +3,7 @@
 
 #include "oplog.h"
 #include "paths.h"
-#include "process_values.h"
+#include "state.h"
 #include "settings_files.h"
 
 #include <QFile>

@@ -51,7 +51,7 @@ static QString error_text(const QSqlError &e)
     return t.trimmed();
 }
 
-Database &Database::td()
+Database &Database::current()
 {
     static Database instance;
     return instance;

@@ -41,7 +41,7 @@ QString text_of(const QSqlRecord &row, const QString &column);
 class Database {
 public:
     // The data module's connection, shared by every window.
-    static Database &td();
+    static Database &current();
 
     // Connects to a Firebird database (file path or "host:path"); throws DbError.
     void open(const QString &database_name, const DbCredentials &credentials);

@@ -2,7 +2,7 @@
 #include "exchange.h"
 
 #include "paths.h"
-#include "process_values.h"
+#include "state.h"
 #include "protocol.h"
 #include "text1251.h"
 

@@ -2,7 +2,7 @@
 #include "protocol.h"
 
 #include "exchange.h"
-#include "process_values.h"
+#include "state.h"
 #include "text1251.h"
 
 #include <cstring>
@@ -35,7 +35,7 @@ int reply_payload_length(int command)
     }
 }
 
-quint8 power_byte() { return quint8(link_console_power & 0xFF); }
+quint8 power_byte() { return quint8(state.link.console.power & 0xFF); }
 
 // A request payload of `length` bytes: header, command code, status byte 0, the rest 0.
 QByteArray request(quint8 command, int length)
@@ -45,8 +45,8 @@ QByteArray request(quint8 command, int length)
     p[1] = 0x24;
     p[2] = 0x25;
     p[3] = 0x26;
-    p[4] = char((link_console_address >> 8) & 0xFF);
-    p[5] = char(link_console_address & 0xFF);
+    p[4] = char((state.link.console.address >> 8) & 0xFF);
+    p[5] = char(state.link.console.address & 0xFF);
     p[6] = char(command);
     return p;
 }
@@ -148,7 +148,7 @@ int parse_reply()
         AnswReadPar.N_KANAL = qint8(p[10]);
         AnswReadPar.POWER = qint8(p[11]);
         AnswReadPar.VERSPO = p[12];
-        link_dipstick_number = AnswReadPar.N_MS;
+        state.link.dipstick.number = AnswReadPar.N_MS;
         break;
     case 0x43:
         std::memcpy(AnswReadAtrZad.data(), p, AnswReadAtrZad.size());

@@ -7,7 +7,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "paths.h"
-#include "process_values.h"
+#include "state.h"
 #include "refwindow.h"
 #include "serial_ports.h"
 #include "ustmsh_lists.h"
@@ -161,7 +161,7 @@ void TF_ustMSH::consoleMoved()
 
 void TF_ustMSH::openConsoles()
 {
-    DBGrid1->open(Database::td().select(consoles_sql), "TEK_P", 1);
+    DBGrid1->open(Database::current().select(consoles_sql), "TEK_P", 1);
     consoleMoved();
 }
 
@@ -179,8 +179,8 @@ void TF_ustMSH::FormShow()
     Edit1->clear();
     if (ComboBox1->isEnabled())
         ComboBox1->setFocus();
-    log_settings(QStringLiteral("Вход в установки для пульта оператора.Данные при входе:\n"), link_console_address,
-                 link_dipstick_number, link_console_version);
+    log_settings(QStringLiteral("Вход в установки для пульта оператора.Данные при входе:\n"), state.link.console.address,
+                 state.link.dipstick.number, state.link.dipstick.version);
 }
 
 void TF_ustMSH::Button1Click()
@@ -193,7 +193,7 @@ void TF_ustMSH::Button1Click()
         || refuse_entry(address > line_number_max, QStringLiteral("Адрес ПУ не может быть больше 65535!"), Edit1))
         return;
     const bool added = db_work([this, address] {
-        Database &db = Database::td();
+        Database &db = Database::current();
         const bool current = CheckBox1->isChecked();
         if (current)
             db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
@@ -234,7 +234,7 @@ void TF_ustMSH::Button3Click()
         return;
     const QString key = QString::number(int_of(*console, "KODP"));
     db_work([this, &key] {
-        Database &db = Database::td();
+        Database &db = Database::current();
         db.exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= ") + key);
         db.exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=") + key);
         refresh_console_count();
@@ -252,7 +252,7 @@ void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
         return;
     const QString key = QString::number(int_of(row, "KODP"));
     db_work([this, &key] {
-        Database &db = Database::td();
+        Database &db = Database::current();
         db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
         db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key
                 + QStringLiteral(" and POWERPK is null"));
@@ -280,7 +280,7 @@ bool TF_ustMSH::FormCloseQuery()
     auto quit_or_stay = [] {
         if (!ui::ask_yes_no(QStringLiteral("Закрыть приложение?")))
             return false;
-        quit_requested = 1;
+        state.quit_requested = 1;
         return true;
     };
     // Puts both lists on a dipstick, its console first.
@@ -291,7 +291,7 @@ bool TF_ustMSH::FormCloseQuery()
         DBGrid2->setFocus();
     };
     try {
-        Database &db = Database::td();
+        Database &db = Database::current();
         if (editMode()) {
             if (const auto row = first_live_dipstick(no_number)) {
                 show_message(QStringLiteral("Значение № метроштока не может быть пустым"));
@@ -324,18 +324,18 @@ bool TF_ustMSH::FormCloseQuery()
             return quit_or_stay();
         }
         const QSqlRecord &console = consoles.first();
-        chosen_console_address = int_of(console, "ADDR");
-        chosen_console_key = int_of(console, "KODP");
-        chosen_console_power = int_of(console, "POWERPK");
-        link_port_name = text_of(console, "PORT");
-        if (link_console_key == 0) {
+        state.chosen.console.address = int_of(console, "ADDR");
+        state.chosen.console.key = int_of(console, "KODP");
+        state.chosen.console.power = int_of(console, "POWERPK");
+        state.link.console.port = text_of(console, "PORT");
+        if (state.link.console.key == 0) {
             // No console was known yet: this one is the link's at once.
-            link_console_key = chosen_console_key;
-            link_console_address = chosen_console_address;
-            link_console_power = chosen_console_power;
+            state.link.console.key = state.chosen.console.key;
+            state.link.console.address = state.chosen.console.address;
+            state.link.console.power = state.chosen.console.power;
         }
         Rows dipsticks = db.select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = ")
-                                   + QString::number(chosen_console_key));
+                                   + QString::number(state.chosen.console.key));
         if (dipsticks.isEmpty()) {
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();
@@ -344,15 +344,15 @@ bool TF_ustMSH::FormCloseQuery()
         const int number = int_of(dipstick, "N_MS");
         const int key = int_of(dipstick, "KODMS");
         const int version = int_of(dipstick, "VERSPO");
-        if (key == link_dipstick_key && number == link_dipstick_number) {
+        if (key == state.link.dipstick.key && number == state.link.dipstick.number) {
             // The console already holds this dipstick: only its row may have changed.
-            link_dipstick_number = number;
-            link_dipstick_key = key;
-            link_console_version = version;
+            state.link.dipstick.number = number;
+            state.link.dipstick.key = key;
+            state.link.dipstick.version = version;
         } else {
-            chosen_dipstick_number = number;
-            chosen_dipstick_key = key;
-            chosen_console_version = version;
+            state.chosen.dipstick.number = number;
+            state.chosen.dipstick.key = key;
+            state.chosen.dipstick.version = version;
         }
     } catch (const DbError &e) {
         // A broken connection must not hold the window open; the chosen values stay as they were.
@@ -363,8 +363,8 @@ bool TF_ustMSH::FormCloseQuery()
     }
     DBGrid1->closeList();
     DBGrid2->closeList();
-    log_settings(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"), chosen_console_address,
-                 chosen_dipstick_number, chosen_console_version);
+    log_settings(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"), state.chosen.console.address,
+                 state.chosen.dipstick.number, state.chosen.dipstick.version);
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "database.h"
 #include "keys.h"
 #include "messages.h"
-#include "process_values.h"
+#include "state.h"
 #include "refwindow.h"
 #include "ustmsh_lists.h"
 
@@ -149,7 +149,7 @@ void TF_ustMSH1::FormShow()
         openList();
     });
     log_settings(QStringLiteral("Вход в установки для метрштока.Данные при входе:\n"), std::nullopt,
-                 link_dipstick_number, link_console_version);
+                 state.link.dipstick.number, state.link.dipstick.version);
 }
 
 void TF_ustMSH1::Button1Click()
@@ -162,7 +162,7 @@ void TF_ustMSH1::Button1Click()
         || refuse_entry(number > line_number_max, QStringLiteral("Номер метрoштока не может быть больше 65535!"), Edit1))
         return;
     const bool added = db_work([this, number] {
-        Database &db = Database::td();
+        Database &db = Database::current();
         const bool current = CheckBox1->isChecked();
         if (current)
             db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + QString::number(ConsoleKey));
@@ -195,7 +195,7 @@ void TF_ustMSH1::Button2Click()
         return;
     const int key = int_of(*row, "KODMS");
     db_work([this, key] {
-        Database::td().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=") + QString::number(key));
+        Database::current().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=") + QString::number(key));
         refresh_dipstick_count();
         openList();
     });
@@ -231,7 +231,7 @@ bool TF_ustMSH1::FormCloseQuery()
                 }
         }
         if (FromMainMenu == 1) {
-            const Rows rows = Database::td().select(
+            const Rows rows = Database::current().select(
                 QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP=") + QString::number(ConsoleKey));
             if (rows.isEmpty()) {
                 show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
@@ -240,11 +240,11 @@ bool TF_ustMSH1::FormCloseQuery()
                     return false;
             } else {
                 const QSqlRecord &r = rows.first();
-                chosen_dipstick_number = int_of(r, "N_MS");
-                chosen_dipstick_key = int_of(r, "KODMS");
-                chosen_console_version = int_of(r, "VERSPO");
+                state.chosen.dipstick.number = int_of(r, "N_MS");
+                state.chosen.dipstick.key = int_of(r, "KODMS");
+                state.chosen.dipstick.version = int_of(r, "VERSPO");
                 log_settings(QStringLiteral("Выход из установок для метрштока.Данные при выходе:\n"), std::nullopt,
-                             chosen_dipstick_number, chosen_console_version);
+                             state.chosen.dipstick.number, state.chosen.dipstick.version);
             }
         }
     } catch (const DbError &e) {

@@ -3,7 +3,7 @@
 
 #include "messages.h"
 #include "oplog.h"
-#include "process_values.h"
+#include "state.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -180,13 +180,13 @@ QList<RowGrid::Column> dipstick_columns(const QString &number_title, const QStri
 
 Rows live_dipsticks(int console_key)
 {
-    return Database::td().select(QStringLiteral("select * from MSHTOK where KODP= ") + QString::number(console_key)
+    return Database::current().select(QStringLiteral("select * from MSHTOK where KODP= ") + QString::number(console_key)
                                  + QStringLiteral(" and DEL=0"));
 }
 
 std::optional<QSqlRecord> first_live_dipstick(const QString &condition)
 {
-    const Rows rows = Database::td().select(QStringLiteral("select * from MSHTOK  where ") + condition
+    const Rows rows = Database::current().select(QStringLiteral("select * from MSHTOK  where ") + condition
                                             + QStringLiteral(" and DEL=0"));
     if (rows.isEmpty())
         return std::nullopt;
@@ -195,7 +195,7 @@ std::optional<QSqlRecord> first_live_dipstick(const QString &condition)
 
 void fill_empty_dipstick_values()
 {
-    Database &db = Database::td();
+    Database &db = Database::current();
     db.exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
     db.exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
 }
@@ -208,7 +208,7 @@ Marking mark_current_dipstick(const QSqlRecord &dipstick, int console_key)
         ui::show_message(QStringLiteral("Введите № метроштока"));
         return Marking::NoNumber;
     }
-    Database &db = Database::td();
+    Database &db = Database::current();
     db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + QString::number(console_key));
     db.exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=") + QString::number(int_of(dipstick, "KODMS")));
     return Marking::Marked;
@@ -226,13 +226,13 @@ void log_settings(const QString &heading, std::optional<int> console_address, in
 
 void refresh_console_count()
 {
-    live_console_count = Database::td()
+    state.live_consoles = Database::current()
         .scalar(QStringLiteral("select count(*) as F from ADDRPULT where DEL=0")).toInt();
 }
 
 void refresh_dipstick_count()
 {
-    live_dipstick_count = Database::td()
+    state.live_dipsticks = Database::current()
         .scalar(QStringLiteral("select count(*) as F from MSHTOK where DEL=0")).toInt();
 }
 

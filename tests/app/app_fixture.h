@@ -5,7 +5,7 @@
 #include "database.h"
 #include "dbtestsupport.h"
 #include "messages.h"
-#include "process_values.h"
+#include "state.h"
 #include "settings_files.h"
 #include "simsupport.h"
 
@@ -21,7 +21,7 @@ namespace zire::test {
 inline void add_current_console(int address, const QString &port, int dipstick, int version,
                                 int power = 0)
 {
-    Database &db = Database::td();
+    Database &db = Database::current();
     db.exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,:port,:addr,:power,1,0)",
             {{"port", port}, {"addr", address}, {"power", power}});
     db.exec("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(1,1,:n,2,3,:v,1,0)",
@@ -35,9 +35,9 @@ public:
     {
         install_database(*this);
         if (prepare) {
-            Database::td().open(data("Zire.gdb"), DbCredentials{});
+            Database::current().open(data("Zire.gdb"), DbCredentials{});
             prepare();
-            Database::td().close();
+            Database::current().close();
         }
     }
 };

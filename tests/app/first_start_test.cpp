@@ -19,7 +19,7 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
 {
     StartupHome home;
     StatusPO = ExchangeStatus{};
-    link_console_key = link_dipstick_key = chosen_dipstick_key = chosen_console_key = 0;
+    state.link.console.key = state.link.dipstick.key = state.chosen.dipstick.key = state.chosen.console.key = 0;
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());
     ui::Capture capture;
@@ -64,11 +64,11 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
 TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
 {
     StartupHome home([] {
-        Database::td().exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM9',4,0,1,0)");
+        Database::current().exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM9',4,0,1,0)");
     });
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
-    link_dipstick_key = link_dipstick_number = chosen_dipstick_key = 0;
+    state.link.dipstick.key = state.link.dipstick.number = state.chosen.dipstick.key = 0;
     ui::Capture capture;
     capture.script("TF_ustMSH1", [](QDialog &d) {
         auto &m = static_cast<TF_ustMSH1 &>(d);
@@ -81,8 +81,8 @@ TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
     EXPECT_EQ(w.Label3->text(), QString("4"));
     EXPECT_EQ(w.Label4->text(), QString("512"));
     EXPECT_EQ(w.Label6->text(), QString("1(без плотномера)"));
-    EXPECT_EQ(link_dipstick_number, 512);
-    EXPECT_NE(link_dipstick_key, 0);
+    EXPECT_EQ(state.link.dipstick.number, 512);
+    EXPECT_NE(state.link.dipstick.key, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
     w.FormClose();
 }

@@ -121,7 +121,7 @@ TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_TRUE(s.capture.messages.isEmpty()) << s.capture.messages.join("|").toStdString();
     EXPECT_EQ(shown, (QStringList{"321", "2", "3", "0"}));
-    EXPECT_EQ(link_dipstick_number, 321);
+    EXPECT_EQ(state.link.dipstick.number, 321);
     EXPECT_TRUE(s.capture.unexpected.isEmpty());
 }
 
@@ -129,14 +129,14 @@ TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
 {
     Started s;
     s.sim->command("mode wrong");
-    chosen_dipstick_number = 99;
-    chosen_dipstick_key = 5;
-    chosen_console_version = 1;
+    state.chosen.dipstick.number = 99;
+    state.chosen.dipstick.key = 5;
+    state.chosen.dipstick.version = 1;
     s.w.N15Click();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."});
     EXPECT_TRUE(s.log().endsWith(" Выставлен неверный режим.\n"));
-    EXPECT_EQ(link_dipstick_key, 5);
+    EXPECT_EQ(state.link.dipstick.key, 5);
     EXPECT_EQ(s.w.Label4->text(), QString("99"));
     EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
 }
@@ -231,8 +231,8 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
     EXPECT_EQ(s.w.Label3->text(), QString("2"));
     EXPECT_EQ(s.w.Label4->text(), QString("888"));
-    EXPECT_EQ(link_port_name, QString("COM2"));
-    EXPECT_EQ(link_console_power, 1);
+    EXPECT_EQ(state.link.console.port, QString("COM2"));
+    EXPECT_EQ(state.link.console.power, 1);
 
     // The first console falls silent: only the second one's line can answer.
     s.sim->command("fault drop 5");

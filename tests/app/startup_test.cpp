@@ -49,7 +49,7 @@ TEST(Startup, PreparedFolderWritesDefaultsLogsAndChecksTheLink)
     EXPECT_EQ(w.Label4->text(), QString("57"));
     EXPECT_EQ(w.Label6->text(), QString("0 (с плотномером)"));
     EXPECT_EQ(settings.next_task_number, 1);
-    EXPECT_EQ(Database::td().scalar("select NUMTTN from NUMTTN").toInt(), 1);
+    EXPECT_EQ(Database::current().scalar("select NUMTTN from NUMTTN").toInt(), 1);
 
     ASSERT_TRUE(w.Timer1->isActive());
     ASSERT_TRUE(run_exchange(w));
@@ -64,7 +64,7 @@ TEST(Startup, VersionLabelAndExistingCounter)
 {
     StartupHome home([] {
         add_current_console(7, "COM9", 12, 2);
-        Database::td().exec("insert into NUMTTN values(41)");
+        Database::current().exec("insert into NUMTTN values(41)");
     });
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
@@ -179,7 +179,7 @@ TEST(Startup, FailingUpgradeStatementLeavesThePortClosedAndNoLinkCheck)
 {
     StartupHome home([] {
         add_current_console(1, "COM1", 5, 0);
-        Database::td().exec("drop table TIPTC"); // the upgrade's first test now fails
+        Database::current().exec("drop table TIPTC"); // the upgrade's first test now fails
     });
     write_file(home.data("VP.dat"), pack_int32({1}));
     ConsoleSim sim;

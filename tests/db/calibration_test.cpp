@@ -16,7 +16,7 @@ namespace {
 
 class Calibration : public ::testing::Test {
 protected:
-    Database &db = Database::td();
+    Database &db = Database::current();
     DbHome home;
 
     // The one row a procedure answers, with its one column checked by name.
@@ -161,7 +161,7 @@ TEST(CalibrationScript, ACyrillicTypeNameReachesTheDatabaseAsWritten)
     const QString path = home.path() + "/Zire.gdb";
     const RunResult r = run_setup({"--database", path, "--sql-dir", sql});
     ASSERT_EQ(r.code, 0) << r.output.toStdString();
-    Database &db = Database::td();
+    Database &db = Database::current();
     db.open(path, {});
     EXPECT_EQ(db.scalar("select NAME || '|' || char_length(NAME) from TIPTC where NUM=1").toString(), "ЦСТК|4");
     db.close();

@@ -77,7 +77,7 @@ void apply_fixture(const QString &path, const QString &fixture)
 QStringList column_types(const QString &table)
 {
     QStringList types;
-    const auto rows = Database::td().select(
+    const auto rows = Database::current().select(
         "select rf.RDB$FIELD_NAME as NAME, f.RDB$FIELD_TYPE as T, coalesce(f.RDB$FIELD_SUB_TYPE, 0) as SUB, "
         "f.RDB$FIELD_PRECISION as PREC, -coalesce(f.RDB$FIELD_SCALE, 0) as SCALE, f.RDB$CHARACTER_LENGTH as LEN, "
         "f.RDB$CHARACTER_SET_ID as CS from RDB$RELATION_FIELDS rf "

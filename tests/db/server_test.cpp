@@ -72,7 +72,7 @@ TEST(Server, StartUpReachesAFileTheServerHoldsThroughLocalhost)
         // library reaches it through the server instead (its loopback
         // provider, or start-up's own retry with "localhost:"), never with a
         // second engine on the same file.
-        Database &db = Database::td();
+        Database &db = Database::current();
         const QString opened = open_with_server_fallback(db, path, credentials);
         EXPECT_TRUE(opened == path || opened == "localhost:" + path) << opened.toStdString();
         EXPECT_TRUE(db.scalar(remote_protocol).toString().startsWith("TCP"));
@@ -92,14 +92,14 @@ TEST(Server, StartUpReachesAFileTheServerHoldsThroughLocalhost)
 
     // With the server gone from the file, start-up takes the file path itself
     // and the embedded engine opens it.
-    EXPECT_EQ(open_with_server_fallback(Database::td(), path, credentials), path);
-    EXPECT_TRUE(Database::td().scalar(remote_protocol).isNull());
-    Database::td().close();
+    EXPECT_EQ(open_with_server_fallback(Database::current(), path, credentials), path);
+    EXPECT_TRUE(Database::current().scalar(remote_protocol).isNull());
+    Database::current().close();
 
     // "localhost:" itself always goes through the server.
-    Database::td().open("localhost:" + path, credentials);
-    EXPECT_TRUE(Database::td().scalar(remote_protocol).toString().startsWith("TCP"));
-    Database::td().close();
+    Database::current().open("localhost:" + path, credentials);
+    EXPECT_TRUE(Database::current().scalar(remote_protocol).toString().startsWith("TCP"));
+    Database::current().close();
 }
 
 TEST(Server, AWrongPasswordIsTheServersError)
@@ -109,7 +109,7 @@ TEST(Server, AWrongPasswordIsTheServersError)
     TempHome home;
     const QString path = install_database(home);
     try {
-        Database::td().open("localhost:" + path, {"SYSDBA", "not-the-password"});
+        Database::current().open("localhost:" + path, {"SYSDBA", "not-the-password"});
         ADD_FAILURE() << "opened with a wrong password";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.text().contains("password")) << e.text().toStdString();

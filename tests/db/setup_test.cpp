@@ -30,8 +30,8 @@ QStringList physical_columns(Database &db, const QString &table)
 class SuppliedDatabase : public ::testing::Test {
 protected:
     void SetUp() override { open_database(home); }
-    void TearDown() override { Database::td().close(); }
-    Database &db = Database::td();
+    void TearDown() override { Database::current().close(); }
+    Database &db = Database::current();
     TempHome home;
 };
 
@@ -45,9 +45,9 @@ TEST(Setup, CreatesTheDatabaseInTheDataFolderAndNeverTouchesAnExistingOne)
     ASSERT_EQ(r.code, 0) << r.output.toStdString();
     EXPECT_EQ(r.output.trimmed(), "zire-setup: created " + path);
 
-    Database::td().open(path, {});
-    Database::td().exec("insert into STN values(:N)", {{"N", QString("Узловая")}});
-    Database::td().close();
+    Database::current().open(path, {});
+    Database::current().exec("insert into STN values(:N)", {{"N", QString("Узловая")}});
+    Database::current().close();
     const QByteArray before = read_file(path);
 
     r = run_setup({});
@@ -69,9 +69,9 @@ TEST(Setup, MakesTheDatabaseWhereALinkToAMissingFilePoints)
     EXPECT_EQ(r.output.trimmed(), "zire-setup: created " + home.data("Zire.gdb"));
     EXPECT_EQ(QFileInfo(home.data("Zire.gdb")).symLinkTarget(), real);
     EXPECT_EQ(QDir(home.path() + "/disk").entryList(QDir::Files), QStringList{"Zire.gdb"});
-    Database::td().open(home.data("Zire.gdb"), {});
-    EXPECT_EQ(Database::td().scalar("select count(*) from TIPTC").toInt(), 4);
-    Database::td().close();
+    Database::current().open(home.data("Zire.gdb"), {});
+    EXPECT_EQ(Database::current().scalar("select count(*) from TIPTC").toInt(), 4);
+    Database::current().close();
 }
 
 TEST(Setup, AFailingScriptLeavesNoDatabaseBehind)

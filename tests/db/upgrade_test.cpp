@@ -112,7 +112,7 @@ protected:
         }
     }
 
-    Database &db = Database::td();
+    Database &db = Database::current();
     TempHome home;
     QMap<QString, QVector<Row>> before;
 };

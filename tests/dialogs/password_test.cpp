@@ -3,7 +3,7 @@
 #include "messages.h"
 #include "TF_parol.h"
 #include "password_rules.h"
-#include "process_values.h"
+#include "state.h"
 #include "settings_files.h"
 #include "startup_files.h"
 #include "testsupport.h"

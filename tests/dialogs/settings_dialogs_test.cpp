@@ -2,7 +2,7 @@
 #include "TF_ks.h"
 #include "keys.h"
 #include "messages.h"
-#include "process_values.h"
+#include "state.h"
 #include "testsupport.h"
 #include "TF_tout.h"
 #include "TF_vedprot.h"

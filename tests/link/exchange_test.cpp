@@ -156,7 +156,7 @@ TEST_F(LinkExchange, NoAnswerEndsWithTimeout)
 TEST_F(LinkExchange, LinkCheckTakesAnyBytesAsAnswer)
 {
     StatusPO.ErrPO = 254;
-    link_console_power = 1;
+    state.link.console.power = 1;
     link_check();
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(StatusPO.State, 2);

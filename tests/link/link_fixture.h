@@ -1,7 +1,7 @@
 // Shared helpers of the link tests: hex bytes, reply frames, a clean link state.
 #pragma once
 #include "exchange.h"
-#include "process_values.h"
+#include "state.h"
 #include "protocol.h"
 #include "testsupport.h"
 #include "text1251.h"
@@ -56,13 +56,11 @@ protected:
     void SetUp() override
     {
         saved_settings_ = settings;
-        saved_address_ = link_console_address;
-        saved_power_ = link_console_power;
-        saved_dipstick_ = link_dipstick_number;
+        saved_state_ = state;
         settings.checksum_flag = 0;
         settings.trace_flag = 0;
-        link_console_address = 1;
-        link_console_power = 0;
+        state.link.console.address = 1;
+        state.link.console.power = 0;
         StatusPO = {};
         AnswReadAtrZad.fill(0);
         AnswReadPar = {};
@@ -78,9 +76,7 @@ protected:
         exchange_driver().set_clock({});
         StatusPO = {};
         settings = saved_settings_;
-        link_console_address = saved_address_;
-        link_console_power = saved_power_;
-        link_dipstick_number = saved_dipstick_;
+        state = saved_state_;
     }
     // Timestamp line the fixed clock gives: hundredths of a second times 10.
     static constexpr const char *stamp = "05.03 14:07:09:120";
@@ -89,7 +85,7 @@ protected:
 
 private:
     Settings saved_settings_;
-    int saved_address_ = 0, saved_power_ = 0, saved_dipstick_ = 0;
+    AppState saved_state_;
 };
 
 } // namespace zire::test

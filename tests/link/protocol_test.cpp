@@ -74,9 +74,9 @@ TEST_F(LinkProtocol, EveryRequestFrameByteForByte)
 {
     const QDateTime clock(QDate(2026, 3, 5), QTime(14, 7, 9));
     const RequestCase cases[] = {
-        {"0x43 to console 1", 0, [] { link_console_address = 1; link_console_power = 0; recive_comm43(); },
+        {"0x43 to console 1", 0, [] { state.link.console.address = 1; state.link.console.power = 0; recive_comm43(); },
          "55 56 02 00 00 23 24 25 26 00 01 43 00 46 0d", 2, 0x43},
-        {"0x43 to console 1", 1, [] { link_console_address = 1; link_console_power = 0; recive_comm43(); },
+        {"0x43 to console 1", 1, [] { state.link.console.address = 1; state.link.console.power = 0; recive_comm43(); },
          "55 56 02 00 00 23 24 25 26 00 01 43 00 0d", 2, 0x43},
         {"0x40", 0, [] { recive_comm40(); }, "55 56 02 02 00 23 24 25 26 01 02 40 00 47 0d", 2, 0x40},
         {"0x40", 1, [] { recive_comm40(); }, "55 56 02 02 00 23 24 25 26 01 02 40 00 0d", 2, 0x40},
@@ -108,8 +108,8 @@ TEST_F(LinkProtocol, EveryRequestFrameByteForByte)
     for (const RequestCase &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " checksum flag " + std::to_string(c.checksum_flag));
         settings.checksum_flag = c.checksum_flag;
-        link_console_address = 0x0102;
-        link_console_power = 0x0302; // only the low byte goes on the line
+        state.link.console.address = 0x0102;
+        state.link.console.power = 0x0302; // only the low byte goes on the line
         StatusPO = {};
         StatusPO.Err = -3;
         StatusPO.ErrPO = 77;
@@ -128,7 +128,7 @@ TEST_F(LinkProtocol, EveryRequestFrameByteForByte)
 
 TEST_F(LinkProtocol, PollFrameIsSixBytesWithEitherChecksumFlag)
 {
-    link_console_power = 3;
+    state.link.console.power = 3;
     for (int flag : {0, 1}) {
         settings.checksum_flag = flag;
         StatusPO.Err = -1;
@@ -237,7 +237,7 @@ TEST_F(LinkProtocol, RepliesDecodedByTheCommandQueued)
              EXPECT_EQ(AnswReadPar.N_KANAL, -2);
              EXPECT_EQ(AnswReadPar.POWER, 3);
              EXPECT_EQ(AnswReadPar.VERSPO, 128);
-             EXPECT_EQ(link_dipstick_number, 0x1234);
+             EXPECT_EQ(state.link.dipstick.number, 0x1234);
          }},
         {"0x40 signed power, parameters cleared first", 0, [] { AnswReadPar.VERSPO = 9; recive_comm40(); },
          reply_frame(reply_payload(0x40, 0, hex("00 07 05 ff 00"), 13)),
@@ -246,7 +246,7 @@ TEST_F(LinkProtocol, RepliesDecodedByTheCommandQueued)
              EXPECT_EQ(AnswReadPar.N_KANAL, 5);
              EXPECT_EQ(AnswReadPar.POWER, -1);
              EXPECT_EQ(AnswReadPar.VERSPO, 0);
-             EXPECT_EQ(link_dipstick_number, 7);
+             EXPECT_EQ(state.link.dipstick.number, 7);
          }},
         {"0x44 full length, wrong mode", 0, [] { recive_comm44(1, 2, 3); },
          reply_frame(reply_payload(0x44, 0xFF, {}, 8)),

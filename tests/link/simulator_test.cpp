@@ -98,7 +98,7 @@ TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
     EXPECT_EQ(AnswReadPar.N_KANAL, 5);
     EXPECT_EQ(AnswReadPar.POWER, 3);
     EXPECT_EQ(AnswReadPar.VERSPO, 1);
-    EXPECT_EQ(link_dipstick_number, 0x1234);
+    EXPECT_EQ(state.link.dipstick.number, 0x1234);
 
     EXPECT_EQ(run([] { recive_comm44(1, 261, 2); }), 0);
     EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);

@@ -17,7 +17,7 @@ namespace zire::test {
 inline QStringList dump(const QString &sql)
 {
     QStringList out;
-    for (const QSqlRecord &r : Database::td().select(sql)) {
+    for (const QSqlRecord &r : Database::current().select(sql)) {
         QStringList cells;
         for (int i = 0; i < r.count(); ++i)
             cells << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString().trimmed());
@@ -26,7 +26,7 @@ inline QStringList dump(const QString &sql)
     return out;
 }
 
-inline void sql(const QString &statement) { Database::td().exec(statement); }
+inline void sql(const QString &statement) { Database::current().exec(statement); }
 
 // The rows a list shows, as "cell|cell", and the row its cursor stands on.
 inline QStringList shown(refdata::RefList *list)

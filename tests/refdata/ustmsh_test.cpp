@@ -5,7 +5,7 @@
 #include "dbtestsupport.h"
 #include "keys.h"
 #include "messages.h"
-#include "process_values.h"
+#include "state.h"
 #include "serial_ports.h"
 #include "text1251.h"
 #include "ustmsh_lists.h"
@@ -74,14 +74,14 @@ TEST(PortList, NoDevicesStillMakesTheFolderSoItIsNotFilledLater)
 
 // ---- fixtures ------------------------------------------------------------
 
-void run(const QString &sql) { Database::td().exec(sql); }
+void run(const QString &sql) { Database::current().exec(sql); }
 
 QString cell(const QSqlRecord &r, int i) { return r.isNull(i) ? QStringLiteral("null") : r.value(i).toString().trimmed(); }
 
 QStringList table(const QString &sql)
 {
     QStringList out;
-    for (const QSqlRecord &r : Database::td().select(sql)) {
+    for (const QSqlRecord &r : Database::current().select(sql)) {
         QStringList cells;
         for (int i = 0; i < r.count(); ++i)
             cells.append(cell(r, i));
@@ -116,13 +116,8 @@ void seed(const QStringList &consoles, const QStringList &dipsticks = {})
 
 void reset_link_values()
 {
-    link_console_key = link_console_address = link_console_power = 0;
-    link_port_name.clear();
-    link_dipstick_key = link_dipstick_number = link_console_version = 0;
-    chosen_console_key = chosen_console_address = chosen_console_power = 0;
-    chosen_dipstick_key = chosen_dipstick_number = chosen_console_version = 0;
-    live_console_count = live_dipstick_count = -1;
-    quit_requested = 0;
+    state = AppState{};
+    state.live_consoles = state.live_dipsticks = -1;
 }
 
 // Log messages of this run, without their date and time.
@@ -267,14 +262,14 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_EQ(w.ComboBox1->currentText(), "");
     EXPECT_EQ(w.DBGrid1->count(), 0);
     EXPECT_EQ(w.DBGrid2->count(), 0);
-    EXPECT_EQ(live_console_count, 0);
-    EXPECT_EQ(live_dipstick_count, 0);
+    EXPECT_EQ(state.live_consoles, 0);
+    EXPECT_EQ(state.live_dipsticks, 0);
     EXPECT_EQ(focused(w), "ComboBox1");
 
     enter_console(w, 1, "12", 2);
     w.Button1->click();
     EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|0|0"}));
-    EXPECT_EQ(live_console_count, 1);
+    EXPECT_EQ(state.live_consoles, 1);
     EXPECT_EQ(w.Edit1->text(), "");
     EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
     EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
@@ -288,7 +283,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
-    EXPECT_EQ(quit_requested, 0);
+    EXPECT_EQ(state.quit_requested, 0);
 
     right_click_row(w.DBGrid1, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|1|0"}));
@@ -308,24 +303,24 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     });
     w.Button2->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|345|3|1|1|1|0"}));
-    EXPECT_EQ(chosen_dipstick_key, 0) << "from the consoles window the dipsticks window chooses nothing";
+    EXPECT_EQ(state.chosen.dipstick.key, 0) << "from the consoles window the dipsticks window chooses nothing";
     EXPECT_EQ(grid_texts(w.DBGrid2), QStringList({"345|3|1|!|без плотномера"}));
 
     w.Button5->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages.size(), 1);
-    EXPECT_EQ(chosen_console_key, 1);
-    EXPECT_EQ(chosen_console_address, 12);
-    EXPECT_EQ(chosen_console_power, 2);
-    EXPECT_EQ(link_port_name, "COM2");
-    EXPECT_EQ(link_console_key, 1);
-    EXPECT_EQ(link_console_address, 12);
-    EXPECT_EQ(link_console_power, 2);
-    EXPECT_EQ(chosen_dipstick_key, 1);
-    EXPECT_EQ(chosen_dipstick_number, 345);
-    EXPECT_EQ(chosen_console_version, 1);
-    EXPECT_EQ(link_dipstick_key, 0) << "the main window loads the dipstick into the console";
-    EXPECT_EQ(quit_requested, 0);
+    EXPECT_EQ(state.chosen.console.key, 1);
+    EXPECT_EQ(state.chosen.console.address, 12);
+    EXPECT_EQ(state.chosen.console.power, 2);
+    EXPECT_EQ(state.link.console.port, "COM2");
+    EXPECT_EQ(state.link.console.key, 1);
+    EXPECT_EQ(state.link.console.address, 12);
+    EXPECT_EQ(state.link.console.power, 2);
+    EXPECT_EQ(state.chosen.dipstick.key, 1);
+    EXPECT_EQ(state.chosen.dipstick.number, 345);
+    EXPECT_EQ(state.chosen.dipstick.version, 1);
+    EXPECT_EQ(state.link.dipstick.key, 0) << "the main window loads the dipstick into the console";
+    EXPECT_EQ(state.quit_requested, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(';').toStdString();
 
     EXPECT_EQ(log_lines(home), QStringList({
@@ -381,7 +376,7 @@ TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesTo
     EXPECT_EQ(consoles(), QStringList({"4|COM1|7|1|0|1", "5|COM1|8|1|0|0", "6|COM1|9|0|1|0"}));
     EXPECT_TRUE(w.CheckBox1->isChecked());
     EXPECT_EQ(w.DBGrid1->cursor(), 1) << "the cursor goes to the current console";
-    EXPECT_EQ(live_console_count, 2);
+    EXPECT_EQ(state.live_consoles, 2);
 }
 
 TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
@@ -391,15 +386,15 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     Capture capture;
     TF_ustMSH w;
     show_consoles(w, true);
-    EXPECT_EQ(live_console_count, 2);
-    EXPECT_EQ(live_dipstick_count, 3);
+    EXPECT_EQ(state.live_consoles, 2);
+    EXPECT_EQ(state.live_dipsticks, 3);
     ASSERT_EQ(w.DBGrid1->cursor(), 1);
     w.Button3->click();
     EXPECT_TRUE(capture.messages.isEmpty()) << "no confirmation";
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|1|1|1"}));
     EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|0|1", "2|2|22|2|0|0|0|1", "3|1|11|1|0|0|1|0"}));
-    EXPECT_EQ(live_console_count, 1);
-    EXPECT_EQ(live_dipstick_count, 1);
+    EXPECT_EQ(state.live_consoles, 1);
+    EXPECT_EQ(state.live_dipsticks, 1);
     EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10|0|"}));
     EXPECT_EQ(w.Label7->text(), "10");
 
@@ -407,8 +402,8 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     w.Button5->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
-    EXPECT_EQ(quit_requested, 1);
-    EXPECT_EQ(chosen_console_key, 0);
+    EXPECT_EQ(state.quit_requested, 1);
+    EXPECT_EQ(state.chosen.console.key, 0);
 
     // Deleting the last console closes the dipsticks list with it.
     w.show();
@@ -417,7 +412,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     EXPECT_EQ(w.DBGrid2->count(), 0);
     EXPECT_EQ(w.Label7->text(), "");
     w.Button3->click(); // nothing left: nothing happens
-    EXPECT_EQ(live_console_count, 0);
+    EXPECT_EQ(state.live_consoles, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
@@ -536,8 +531,8 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
             EXPECT_EQ(focused(w), "DBGrid2");
             EXPECT_EQ(ustmsh::shown(*w.DBGrid2->current(), "N_MS"), c.dipstick);
         }
-        EXPECT_EQ(chosen_console_key, 0);
-        EXPECT_EQ(quit_requested, 0);
+        EXPECT_EQ(state.chosen.console.key, 0);
+        EXPECT_EQ(state.quit_requested, 0);
         EXPECT_TRUE(capture.unexpected.isEmpty());
     }
 }
@@ -555,7 +550,7 @@ TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndPassesOverDeletedRows)
     EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join(';').toStdString();
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|0|1|0", "3|COM2|30|9|0|1"}));
     EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|1|0", "3|1|11|5|5|0|0|1"}));
-    EXPECT_EQ(chosen_console_power, 0);
+    EXPECT_EQ(state.chosen.console.power, 0);
 }
 
 TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
@@ -572,14 +567,14 @@ TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
-    EXPECT_EQ(chosen_console_key, 2) << "the console is chosen before the dipstick is checked";
-    EXPECT_EQ(link_port_name, "COM2");
+    EXPECT_EQ(state.chosen.console.key, 2) << "the console is chosen before the dipstick is checked";
+    EXPECT_EQ(state.link.console.port, "COM2");
     EXPECT_EQ(consoles(), QStringList({"2|COM2|20|9|1|0"}));
 
     capture.answer(true);
     w.Button5->click();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(state.quit_requested, 1);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
@@ -605,28 +600,28 @@ TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
         SCOPED_TRACE(c.name);
         Yard home;
         seed({"1|COM1|10|0|0|0", "2|COM2|20|3|1|0"}, {"7|2|70|2|1|1|1|0"});
-        link_console_key = c.link_console;
-        link_console_address = c.link_console ? 99 : 0;
-        link_dipstick_key = c.link_dipstick;
-        link_dipstick_number = c.link_number;
-        chosen_dipstick_key = c.chosen_dipstick;
-        chosen_dipstick_number = c.chosen_number;
+        state.link.console.key = c.link_console;
+        state.link.console.address = c.link_console ? 99 : 0;
+        state.link.dipstick.key = c.link_dipstick;
+        state.link.dipstick.number = c.link_number;
+        state.chosen.dipstick.key = c.chosen_dipstick;
+        state.chosen.dipstick.number = c.chosen_number;
         Capture capture;
         TF_ustMSH w;
         show_consoles(w, true);
         w.Button5->click();
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(chosen_console_key, 2);
-        EXPECT_EQ(chosen_console_address, 20);
-        EXPECT_EQ(chosen_console_power, 3);
-        EXPECT_EQ(link_port_name, "COM2");
-        EXPECT_EQ(link_console_key, c.link_console_after);
-        EXPECT_EQ(link_console_address, c.link_console ? 99 : 20);
-        EXPECT_EQ(chosen_dipstick_key, c.chosen_dipstick_after);
-        EXPECT_EQ(chosen_dipstick_number, c.chosen_number_after);
-        EXPECT_EQ(chosen_console_version, c.chosen_version_after);
-        EXPECT_EQ(link_dipstick_key, c.link_dipstick_after);
-        EXPECT_EQ(link_console_version, c.link_version_after);
+        EXPECT_EQ(state.chosen.console.key, 2);
+        EXPECT_EQ(state.chosen.console.address, 20);
+        EXPECT_EQ(state.chosen.console.power, 3);
+        EXPECT_EQ(state.link.console.port, "COM2");
+        EXPECT_EQ(state.link.console.key, c.link_console_after);
+        EXPECT_EQ(state.link.console.address, c.link_console ? 99 : 20);
+        EXPECT_EQ(state.chosen.dipstick.key, c.chosen_dipstick_after);
+        EXPECT_EQ(state.chosen.dipstick.number, c.chosen_number_after);
+        EXPECT_EQ(state.chosen.dipstick.version, c.chosen_version_after);
+        EXPECT_EQ(state.link.dipstick.key, c.link_dipstick_after);
+        EXPECT_EQ(state.link.dipstick.version, c.link_version_after);
         EXPECT_TRUE(capture.messages.isEmpty());
     }
 }
@@ -679,7 +674,7 @@ TEST(ConsolesWindow, DatabaseFailuresAreShownAndTheWindowStillCloses)
     Capture capture;
     TF_ustMSH w;
     show_consoles(w, true);
-    Database::td().close();
+    Database::current().close();
     enter_console(w, 0, "5", 0);
     w.Button1->click();
     ASSERT_EQ(capture.messages.size(), 1);
@@ -688,7 +683,7 @@ TEST(ConsolesWindow, DatabaseFailuresAreShownAndTheWindowStillCloses)
     w.Button5->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages.size(), 2);
-    EXPECT_EQ(chosen_console_key, 0);
+    EXPECT_EQ(state.chosen.console.key, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
@@ -709,7 +704,7 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
     TF_ustMSH1 w;
     show_dipsticks(w, 1, 10, true, true);
     EXPECT_EQ(focused(w), "Edit1");
-    EXPECT_EQ(live_dipstick_count, 2);
+    EXPECT_EQ(state.live_dipsticks, 2);
     const DipstickAddCase cases[] = {
         {"", 0, 0, 0, "Введите № метрштока", "Edit1"},
         {"5", -1, 0, 0, "Выберите частоту канала", "ComboBox1"},
@@ -733,7 +728,7 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_EQ(dipsticks(), QStringList({"1|1|11|1|0|0|0|0", "4|2|22|1|0|0|1|0", "5|1|65535|4|2|1|0|0",
                                         "6|1|0|2|3|0|1|0"}));
-    EXPECT_EQ(live_dipstick_count, 4) << "counted after the row is in";
+    EXPECT_EQ(state.live_dipsticks, 4) << "counted after the row is in";
     EXPECT_EQ(grid_texts(w.DBGrid1).size(), 3);
     EXPECT_EQ(w.DBGrid1->cursor(), 2);
     EXPECT_EQ(w.Edit1->text(), "");
@@ -775,7 +770,7 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
     w.Button2->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|0|1",
                                         "4|2|22|1|0|0|1|0"}));
-    EXPECT_EQ(live_dipstick_count, 3) << "counted after the row is gone";
+    EXPECT_EQ(state.live_dipsticks, 3) << "counted after the row is gone";
     EXPECT_EQ(w.DBGrid1->count(), 2);
 
     w.setEditMode(false);
@@ -790,8 +785,8 @@ TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
 {
     Yard home;
     seed({"1|COM1|10|0|1|0"}, {"1|1|11|null|null|0|0|0", "2|1|12|3|2|1|0|0"});
-    link_dipstick_number = 11;
-    link_console_version = 0;
+    state.link.dipstick.number = 11;
+    state.link.dipstick.version = 0;
     Capture capture;
     TF_ustMSH1 w;
     show_dipsticks(w, 1, 10, true, true);
@@ -804,10 +799,10 @@ TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
     right_click_row(w.DBGrid1, 1);
     ui::press_key(w.Edit1, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(chosen_dipstick_key, 2);
-    EXPECT_EQ(chosen_dipstick_number, 12);
-    EXPECT_EQ(chosen_console_version, 1);
-    EXPECT_EQ(link_dipstick_key, 0);
+    EXPECT_EQ(state.chosen.dipstick.key, 2);
+    EXPECT_EQ(state.chosen.dipstick.number, 12);
+    EXPECT_EQ(state.chosen.dipstick.version, 1);
+    EXPECT_EQ(state.link.dipstick.key, 0);
     EXPECT_EQ(log_lines(home), QStringList({
         "Вход в установки для метрштока.Данные при входе:", "Номер метршт.- 11.", "Версия ПУ- 0.",
         "Выход из установок для метрштока.Данные при выходе:", "Номер метршт.- 12.", "Версия ПУ- 1."}));
@@ -817,14 +812,14 @@ TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
 {
     Yard home;
     seed({"1|COM1|10|0|1|0"}, {"1|1|11|9|9|0|0|0"});
-    chosen_dipstick_key = 77;
+    state.chosen.dipstick.key = 77;
     Capture capture;
     TF_ustMSH1 w;
     show_dipsticks(w, 1, 10, true, false);
     w.Button3->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
-    EXPECT_EQ(chosen_dipstick_key, 77);
+    EXPECT_EQ(state.chosen.dipstick.key, 77);
 }
 
 TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
@@ -858,7 +853,7 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
         w.Button2->click(); // deleting the bad row lets the window close
         w.Button3->click();
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(chosen_dipstick_key, 0) << "opened from the consoles window: nothing chosen";
+        EXPECT_EQ(state.chosen.dipstick.key, 0) << "opened from the consoles window: nothing chosen";
     }
 }
 

@@ -48,7 +48,7 @@ QString open_database(const TempHome &home)
 {
     const QString path = install_database(home);
     try {
-        Database::td().open(path, DbCredentials{});
+        Database::current().open(path, DbCredentials{});
     } catch (const DbError &e) {
         ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << e.text().toStdString();
     }
@@ -56,6 +56,6 @@ QString open_database(const TempHome &home)
 }
 
 DbHome::DbHome() : gdb(open_database(*this)) {}
-DbHome::~DbHome() { Database::td().close(); }
+DbHome::~DbHome() { Database::current().close(); }
 
 } // namespace zire::test

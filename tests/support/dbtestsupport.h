@@ -7,7 +7,7 @@ namespace zire::test {
 // Copies a database made once per test run by build/zire-setup to
 // <data folder>/Zire.gdb of the current TempHome and returns its path.
 QString install_database(const TempHome &home);
-// Same, and opens it as the shared connection (Database::td()).
+// Same, and opens it as the shared connection (Database::current()).
 QString open_database(const TempHome &home);
 
 // A TempHome with the supplied database opened; closes it at the end.

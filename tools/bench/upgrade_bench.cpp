@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     const int old_rows = cli.value(old_rows_opt).toInt();
 
     QTemporaryDir dir;
-    Database &db = Database::td();
+    Database &db = Database::current();
     try {
         const QString empty = dir.filePath(QStringLiteral("empty.gdb"));
         if (!make_database(empty))

@@ -30,10 +30,10 @@ int main(int argc, char **argv)
     const QString data = home.path() + "/data/Zire/";
     zire::write_settings_ints("VP.dat", {0});
     zire::write_settings_bytes("TFD.dat", zire::pack_int32({0, 1}) + QByteArray(250, '\0'));
-    zire::Database::td().open(data + "Zire.gdb", {});
-    zire::Database::td().exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM1',1,0,1,0)");
-    zire::Database::td().exec("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(1,1,1,1,0,0,1,0)");
-    zire::Database::td().close();
+    zire::Database::current().open(data + "Zire.gdb", {});
+    zire::Database::current().exec("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM1',1,0,1,0)");
+    zire::Database::current().exec("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(1,1,1,1,0,0,1,0)");
+    zire::Database::current().close();
 
     QVector<double> ms;
     for (int i = 0; i < runs; ++i) {

@@ -1,7 +1,7 @@
 // Checksum flag dialog.
 #include "TF_ks.h"
 
-#include "process_values.h"
+#include "state.h"
 
 #include <QCheckBox>
 

@@ -4,7 +4,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "password_rules.h"
-#include "process_values.h"
+#include "state.h"
 #include "TF_ustparol.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "keys.h"
 #include "messages.h"
-#include "process_values.h"
+#include "state.h"
 #include "settings_files.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // Trace flag dialog.
 #include "TF_vedprot.h"
 
-#include "process_values.h"
+#include "state.h"
 
 #include <QCheckBox>
 
