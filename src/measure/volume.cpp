@@ -70,6 +70,20 @@ QString gtab_value(Database &db, int uro, const QString &sql, int column, QStrin
     return text;
 }
 
+// A procedure's figure as plain decimal text: the driver hands numeric
+// columns over as doubles, whose shortest text may be "1e+05".
+QString figure_text(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return v.toString().trimmed();
+    QString t = QString::number(v.toDouble(), 'f', 6);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+}
+
 QString checked_number(const QString &what, const QString &text)
 {
     if (!is_number_text(text))
@@ -122,12 +136,12 @@ QString volume_from_level(Database &db, int height, int column, const QString &t
         if (height % 10 >= 5)
             mm += 1;
         const QString sql = QStringLiteral("select * from R_V20(%1,%2,%3,%4)").arg(b).arg(a).arg(mm).arg(n * 10);
-        v20 = checked_number(QStringLiteral("V20"), first_row(db, sql, statements).value(QStringLiteral("V20")).toString());
+        v20 = checked_number(QStringLiteral("V20"), figure_text(first_row(db, sql, statements).value(QStringLiteral("V20"))));
     } else {
         v20 = gtab_value(db, n, row_sql + QString::number(n), column, statements, nullptr);
     }
     const QString sql = QStringLiteral("select * from R_V(") + v20 + QLatin1Char(',') + t + QLatin1Char(')');
-    return checked_number(QStringLiteral("V"), first_row(db, sql, statements).value(QStringLiteral("V")).toString());
+    return checked_number(QStringLiteral("V"), figure_text(first_row(db, sql, statements).value(QStringLiteral("V"))));
 }
 
 CarVolumes volumes_at_reading(Database &db, int height, int column, const QString &temperature, QStringList *statements)
@@ -157,7 +171,7 @@ QString measurement_error(Database &db, const CarVolumes &volumes, const QString
         + checked_number(QStringLiteral("температура"), temperature) + QLatin1Char(',')
         + checked_number(QStringLiteral("плотность"), density) + QLatin1Char(',') + QString::number(height / 10)
         + QLatin1Char(')');
-    return first_row(db, sql, statements).value(QStringLiteral("RES")).toString();
+    return figure_text(first_row(db, sql, statements).value(QStringLiteral("RES")));
 }
 
 } // namespace zire::measure

@@ -220,7 +220,7 @@ TEST(VolumeOfAMendedTable, ARowOrValueTheTableLacksEndsTheCalculationNamingIt)
          "В градуировочной таблице GTAB нет строки URO=150."},
         {"the upper row of an interpolation is gone", 14950, 2, F::MissingRow, 150, ""},
         {"a fraction in a whole centimetre's row", 12000, 4, F::NotInteger, 120,
-         "В градуировочной таблице GTAB в строке URO=120, столбце 4 не целое число: \"12000.5\"."},
+         "В градуировочной таблице GTAB в строке URO=120, столбце 4 не целое число: \"120000.5\"."},
         {"a fraction in the lower row of an interpolation", 12050, 4, F::NotInteger, 120, ""},
         {"an empty value", 12150, 4, F::MissingValue, 121,
          "В градуировочной таблице GTAB нет значения в строке URO=121, столбце 4."},
@@ -240,8 +240,11 @@ TEST(VolumeOfAMendedTable, ARowOrValueTheTableLacksEndsTheCalculationNamingIt)
             }
         }
     }
-    // The rows around the gap still answer, and the reading names the car and its type.
+    // The rows around the gap still answer, and a round figure stays a plain number.
     EXPECT_NE(volume_from_level(db, 14900, 1, "12.5"), "-1");
+    EXPECT_EQ(volume_from_level(db, 10000, 4, "20"), "100000");
+    EXPECT_EQ(volume_from_level(db, 9995, 4, "20"), "100000");
+    // The reading names the car and its type.
     try {
         volume_from_level(db, 15000, 1, "12.5");
     } catch (const CalibrationError &e) {

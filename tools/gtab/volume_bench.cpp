@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -14,6 +15,14 @@
 
 using namespace zire;
 using namespace zire::measure;
+
+static void report(QTextStream &out, const char *what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    out << what << ", " << ms.size() << " records over 99 heights: median " << QString::number(ms[ms.size() / 2], 'f', 2)
+        << " ms, 95th percentile " << QString::number(ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], 'f', 2)
+        << " ms, max " << QString::number(ms.back(), 'f', 2) << " ms" << Qt::endl;
+}
 
 int main(int argc, char **argv)
 {
@@ -63,11 +72,34 @@ int main(int argc, char **argv)
                     return 1;
             }
         }
-        std::sort(ms.begin(), ms.end());
-        out << "one record (two volumes + error), " << ms.size() << " records over 99 heights: median "
-            << QString::number(ms[ms.size() / 2], 'f', 2) << " ms, 95th percentile "
-            << QString::number(ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], 'f', 2) << " ms, max "
-            << QString::number(ms.back(), 'f', 2) << " ms" << Qt::endl;
+        report(out, "one record (two volumes + error), a transaction per query", ms);
+
+        // For comparison: the same statements of a record in one transaction.
+        std::vector<QStringList> records;
+        for (int h : heights) {
+            QStringList statements;
+            const CarVolumes v = volumes_at_reading(db, h, 1, QStringLiteral("12.5"), &statements);
+            measurement_error(db, v, QStringLiteral("12.5"), QStringLiteral("835.5"), h, &statements);
+            records.push_back(statements);
+        }
+        ms.clear();
+        for (int round = 0; round < rounds; ++round) {
+            for (const QStringList &statements : records) {
+                QElapsedTimer t;
+                t.start();
+                SqlTransaction tr(db);
+                for (const QString &sql : statements) {
+                    QSqlQuery q(db.connection());
+                    q.setForwardOnly(true);
+                    if (!q.exec(sql) || !q.next())
+                        throw DbError(sql);
+                }
+                tr.commit();
+                if (round > 0)
+                    ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+        report(out, "the same statements in one transaction a record", ms);
         db.close();
     } catch (const DbError &e) {
         out << "zire-volume-bench: " << e.text() << Qt::endl;
