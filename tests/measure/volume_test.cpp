@@ -147,6 +147,11 @@ TEST_F(Volume, TheReadingSkipsTheQueriesThatItsGuardsRuleOut)
 
     v = volumes_at_reading(db, 0, 1, "12.5", &statements);
     EXPECT_EQ(v.volume, "0") << "no height, no volume";
+    // The volume 1 mm lower is still asked for (the guards spare only HF = 10):
+    // at -1 mm under the header row, R_V20 answers a tenth of the first row, negative.
+    ASSERT_EQ(statements.size(), 5);
+    EXPECT_EQ(statements[3], QString("select * from R_V20(%1,320,-1,0)").arg(gtab_value(shells.at("9049"), 1)));
+    EXPECT_NEAR(v.volume_1mm_lower.toDouble(), -tenth(gtab_value(shells.at("9049"), 1) * 0.1), 0.051);
 
     statements.clear();
     v = volumes_at_reading(db, 10, 1, "12.5", &statements);
