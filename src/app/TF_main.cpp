@@ -404,7 +404,7 @@ void TF_main::Timer1Timer()
         Timer1->setInterval(settings.poll_delay);
     else if (Timer1->interval() == settings.poll_delay)
         Timer1->setInterval(settings.main_interval);
-    ExchangeStatus &st = StatusPO;
+    ExchangeStatus &st = exchange_status();
     if (st.State != 3) {
         Timer1->start();
         return;
@@ -455,8 +455,11 @@ void TF_main::handleClock(int err, int err_po)
 
 void TF_main::handleReadParameters(int err, int err_po)
 {
+    const ConsoleParameters &par = last_replies().parameters;
+    // A decoded reply names the dipstick the console works with, whatever its status byte.
+    if (err == 0)
+        state.link.dipstick.number = par.N_MS;
     if (err == 0 && err_po == 0) {
-        const ConsoleParameters &par = AnswReadPar;
         F_retpar()->fill(par.N_MS, par.N_KANAL, par.POWER, par.VERSPO);
         F_retpar()->showModal();
     } else if (err_po == 255) {

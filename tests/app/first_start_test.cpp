@@ -4,7 +4,7 @@
 #include "TF_ustMSH.h"
 #include "TF_ustMSH1.h"
 #include "TF_vedprot.h"
-#include "protocol.h"
+#include "exchange.h"
 #include "text1251.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@ using namespace zire::test;
 TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
 {
     StartupHome home;
-    StatusPO = ExchangeStatus{};
+    exchange_status() = ExchangeStatus{};
     state.link.console.key = state.link.dipstick.key = state.chosen.dipstick.key = state.chosen.console.key = 0;
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());

@@ -28,7 +28,7 @@ struct Started {
 
     explicit Started(const QStringList &sim_args = {})
     {
-        StatusPO = ExchangeStatus{}; // as in a fresh process: ErrPO outlives exchanges
+        exchange_status() = ExchangeStatus{}; // as in a fresh process: ErrPO outlives exchanges
         write_file(home.data("VP.dat"), pack_int32({1}));
         write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
         sim = std::make_unique<ConsoleSim>(sim_args);
@@ -117,6 +117,7 @@ TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
         static_cast<TF_retpar &>(d).Button1Click();
     });
     s.capture.messages.clear();
+    state.link.dipstick.number = 5; // the reply names the dipstick the console works with
     s.w.N14Click();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_TRUE(s.capture.messages.isEmpty()) << s.capture.messages.join("|").toStdString();
@@ -252,15 +253,15 @@ TEST(Maintenance, Timer1LeavesARequestQueuedByAnotherWindowAlone)
     ASSERT_TRUE(s.w.Timer1->isActive());
     recive_comm43(); // another window takes the line over before Timer1 ticks
     EXPECT_TRUE(wait_until([&] { return !s.w.Timer1->isActive(); }, 3000));
-    EXPECT_EQ(StatusPO.State, 1) << "Timer1 must not step the other window's request";
+    EXPECT_EQ(exchange_status().State, 1) << "Timer1 must not step the other window's request";
     EXPECT_TRUE(s.capture.messages.isEmpty());
 
     // The other window's own ticks run it to its end and get its answer.
-    for (int tick = 0; tick < 10 && StatusPO.State != 3; ++tick) {
+    for (int tick = 0; tick < 10 && exchange_status().State != 3; ++tick) {
         const int r = exchange_step();
         wait_until([] { return false; }, r == 1 ? settings.poll_delay : settings.main_interval);
     }
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, 0);
-    EXPECT_EQ(StatusPO.Command, 0x43);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, 0);
+    EXPECT_EQ(exchange_status().Command, 0x43);
 }

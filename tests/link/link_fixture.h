@@ -61,10 +61,9 @@ protected:
         settings.trace_flag = 0;
         state.link.console.address = 1;
         state.link.console.power = 0;
-        StatusPO = {};
-        AnswReadAtrZad.fill(0);
-        AnswReadPar = {};
-        AnswReadZap = {};
+        state.link.dipstick = {};
+        exchange_status() = {};
+        last_replies() = {};
         exchange_driver().close_port();
         exchange_driver().set_clock([] {
             return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 123));
@@ -74,7 +73,7 @@ protected:
     {
         exchange_driver().close_port();
         exchange_driver().set_clock({});
-        StatusPO = {};
+        exchange_status() = {};
         settings = saved_settings_;
         state = saved_state_;
     }

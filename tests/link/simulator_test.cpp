@@ -74,9 +74,9 @@ protected:
                 interval = settings.poll_delay;
             else if (interval == settings.poll_delay)
                 interval = settings.main_interval;
-            if (StatusPO.State == 3) {
-                StatusPO.State = 0;
-                return StatusPO.Err;
+            if (exchange_status().State == 3) {
+                exchange_status().State = 0;
+                return exchange_status().Err;
             }
         }
         return -99; // never finished
@@ -92,40 +92,40 @@ TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
     EXPECT_EQ(run(link_check), 0);
 
     EXPECT_EQ(run([] { recive_comm41(0x1234, 5, 3, 1); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
     EXPECT_EQ(run(recive_comm40), 0);
-    EXPECT_EQ(AnswReadPar.N_MS, 0x1234);
-    EXPECT_EQ(AnswReadPar.N_KANAL, 5);
-    EXPECT_EQ(AnswReadPar.POWER, 3);
-    EXPECT_EQ(AnswReadPar.VERSPO, 1);
-    EXPECT_EQ(state.link.dipstick.number, 0x1234);
+    EXPECT_EQ(last_replies().parameters.N_MS, 0x1234);
+    EXPECT_EQ(last_replies().parameters.N_KANAL, 5);
+    EXPECT_EQ(last_replies().parameters.POWER, 3);
+    EXPECT_EQ(last_replies().parameters.VERSPO, 1);
+    EXPECT_EQ(state.link.dipstick.number, 0) << "the caller assigns the number, not the decoder";
 
     EXPECT_EQ(run([] { recive_comm44(1, 261, 2); }), 0);
     EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);
     EXPECT_EQ(run([] { recive_comm47(2, QStringLiteral("51234567"), QStringLiteral("15"), QStringLiteral("1234")); }), 0);
     EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.SDB, 1);
-    EXPECT_EQ(StatusPO.NTTN, 261);
-    EXPECT_EQ(StatusPO.NDB, 0);
+    EXPECT_EQ(last_replies().task.SDB, 1);
+    EXPECT_EQ(last_replies().task.NTTN, 261);
+    EXPECT_EQ(last_replies().task.NDB, 0);
 
     EXPECT_TRUE(command("measure").startsWith(QStringLiteral("ok")));
     EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.NDB, 2);
+    EXPECT_EQ(last_replies().task.NDB, 2);
     EXPECT_EQ(run([] { recive_comm46(1); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
-    EXPECT_EQ(AnswReadZap.Measured, 1);
-    EXPECT_STREQ(AnswReadZap.NUM_TC, "7350123");
-    EXPECT_EQ(from_cp1251(QByteArray(AnswReadZap.TIP_TC)), QStringLiteral("ЦС  "));
-    EXPECT_STREQ(AnswReadZap.CODENP, "12");
-    EXPECT_GT(AnswReadZap.HF, 0);
-    EXPECT_EQ(AnswReadZap.HW, 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
+    EXPECT_EQ(last_replies().record.Measured, 1);
+    EXPECT_STREQ(last_replies().record.NUM_TC, "7350123");
+    EXPECT_EQ(from_cp1251(QByteArray(last_replies().record.TIP_TC)), QStringLiteral("ЦС  "));
+    EXPECT_STREQ(last_replies().record.CODENP, "12");
+    EXPECT_GT(last_replies().record.HF, 0);
+    EXPECT_EQ(last_replies().record.HW, 0);
 
     EXPECT_EQ(run([] { recive_comm49(QDateTime(QDate(2026, 3, 5), QTime(14, 7))); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
 
     EXPECT_TRUE(command("mode wrong").startsWith(QStringLiteral("ok")));
     EXPECT_EQ(run(recive_comm43), -1);
-    EXPECT_EQ(StatusPO.ErrPO, 255);
+    EXPECT_EQ(exchange_status().ErrPO, 255);
 }
 
 TEST_F(LinkSimulator, FramesWithoutChecksum)
@@ -134,8 +134,8 @@ TEST_F(LinkSimulator, FramesWithoutChecksum)
     ASSERT_TRUE(start({QStringLiteral("--no-checksum")}));
     EXPECT_EQ(run([] { recive_comm44(2, 7, 1); }), 0);
     EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.SDB, 2);
-    EXPECT_EQ(StatusPO.NTTN, 7);
+    EXPECT_EQ(last_replies().task.SDB, 2);
+    EXPECT_EQ(last_replies().task.NTTN, 7);
 }
 
 } // namespace
@@ -164,11 +164,11 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
         SCOPED_TRACE(c.fault);
         EXPECT_TRUE(command(c.fault).startsWith(QStringLiteral("ok")));
         QFile::remove(home.data("protPO.txt"));
-        AnswReadZap = {};
-        StatusPO.ErrPO = 99;
+        last_replies().record = {};
+        exchange_status().ErrPO = 99;
         EXPECT_EQ(run([] { recive_comm46(1); }), c.err);
-        EXPECT_EQ(StatusPO.ErrPO, c.errpo);
-        EXPECT_EQ(AnswReadZap.Measured, c.err == 0 ? 1 : 0);
+        EXPECT_EQ(exchange_status().ErrPO, c.errpo);
+        EXPECT_EQ(last_replies().record.Measured, c.err == 0 ? 1 : 0);
         const QByteArray trace = read_file(home.data("protPO.txt"));
         EXPECT_EQ(trace.count("\nIN: "), c.in_entries) << trace.toStdString();
         if (c.last_line)
