@@ -27,8 +27,6 @@ namespace zire {
 
 namespace {
 const QString caption = QStringLiteral("Работа с электронным метроштоком (Версия 1.2.2)");
-const QString wrong_mode = QStringLiteral("Проверьте пульт!Выставлен неверный режим  !");
-const QString bad_format = QStringLiteral("Неверный формат посылки!");
 const QString load_question = QStringLiteral("Загрузить данные метроштока в пульт?");
 } // namespace
 
@@ -73,9 +71,9 @@ TF_main::TF_main(QWidget *parent) : QMainWindow(parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(false);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &TF_main::Timer1Timer);
+    runner_ = new ExchangeRunner(Timer1, this);
+    connect(runner_, &ExchangeRunner::finished, this, &TF_main::exchangeFinished);
 
     buildMenu();
 }
@@ -180,8 +178,7 @@ void TF_main::FormShow()
         }
 
         if (open_port(state.link.console.port)) {
-            link_check();
-            startTimer1();
+            runner_->run(link_check);
         } else {
             Timer1->stop();
             ui::show_message(QStringLiteral("Ошибка открытия порта"));
@@ -272,27 +269,18 @@ void TF_main::FormClose()
 
 // ---- console maintenance ----
 
-void TF_main::startTimer1()
-{
-    own_exchange_ = queued_exchange_count();
-    Timer1->setInterval(settings.main_interval);
-    Timer1->start();
-}
-
 void TF_main::N21Click()
 {
     if (!exchange_driver().port_is_open()) {
         ui::show_message(QStringLiteral("Не открыт порт!"));
         return;
     }
-    link_check();
-    startTimer1();
+    runner_->run(link_check);
 }
 
 void TF_main::N14Click()
 {
-    recive_comm40();
-    startTimer1();
+    runner_->run(recive_comm40);
 }
 
 void TF_main::N15Click()
@@ -307,8 +295,7 @@ void TF_main::N15Click()
 
 void TF_main::N16Click()
 {
-    recive_comm49();
-    startTimer1();
+    runner_->run([] { recive_comm49(); });
 }
 
 bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
@@ -318,9 +305,10 @@ bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool
         return false;
     const QSqlRecord &r = rows.first();
     const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : state.chosen.dipstick.version;
-    recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
-                  r.value(QStringLiteral("POWER")).toInt(), version);
-    startTimer1();
+    runner_->run([&] {
+        recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
+                      r.value(QStringLiteral("POWER")).toInt(), version);
+    });
     return true;
 }
 
@@ -391,98 +379,69 @@ void TF_main::WriteTaskClick()
         ui::show_message(QStringLiteral("Проведите установку даты и времени в пульте!"));
 }
 
-void TF_main::Timer1Timer()
+void TF_main::exchangeFinished(const ExchangeResult &result)
 {
-    Timer1->stop();
-    // Another window has queued its own request over ours: that window's
-    // timer drives it and takes its result; stepping it here as well would
-    // halve its poll delay and could steal its answer.
-    if (queued_exchange_count() != own_exchange_)
-        return;
-    const int step = exchange_step();
-    if (step == 1)
-        Timer1->setInterval(settings.poll_delay);
-    else if (Timer1->interval() == settings.poll_delay)
-        Timer1->setInterval(settings.main_interval);
-    ExchangeStatus &st = exchange_status();
-    if (st.State != 3) {
-        Timer1->start();
+    if (result.frame_code == frame_link_check) {
+        handleLinkCheck(result);
         return;
     }
-    st.State = 0;
-    const int err = st.Err;
-    const int err_po = st.ErrPO;
-    if (st.FrameCode == 0x07) {
-        handleLinkCheck(err, err_po);
-        return;
-    }
-    switch (st.Command) {
-    case 0x49: handleClock(err, err_po); break;
-    case 0x40: handleReadParameters(err, err_po); break;
-    case 0x41: handleWriteParameters(err, err_po); break;
+    switch (result.command) {
+    case 0x49: handleClock(result); break;
+    case 0x40: handleReadParameters(result); break;
+    case 0x41: handleWriteParameters(result); break;
     default: break; // not a request of the main window: nothing to do
     }
 }
 
-void TF_main::handleLinkCheck(int err, int err_po)
+void TF_main::handleLinkCheck(const ExchangeResult &result)
 {
-    if (err == 0 && err_po == 0)
+    if (result.ok()) {
         ui::show_message(QStringLiteral("Связь установлена!"));
-    else if (err_po == 255)
-        ui::show_message(wrong_mode);
-    else if (err_po == 254)
-        ui::show_message(bad_format);
-    else {
-        ui::show_message(QStringLiteral("Нет связи"));
-        write_log(QStringLiteral("Нет связи.\n"));
+        return;
     }
+    ui::show_message(failure_message(result, QStringLiteral("Нет связи")));
+    if (!result.refused())
+        write_log(QStringLiteral("Нет связи.\n"));
 }
 
-void TF_main::handleClock(int err, int err_po)
+void TF_main::handleClock(const ExchangeResult &result)
 {
-    if (err == 0 && err_po == 0) {
+    if (result.ok()) {
         settings.date_error_flag = 0;
         ui::show_message(QStringLiteral("Дата и время загружены"));
-    } else if (err_po == 255) {
-        ui::show_message(wrong_mode);
-    } else if (err_po == 254) {
-        ui::show_message(bad_format);
-    } else {
-        ui::show_message(QStringLiteral("Ошибка загрузки даты и времени"));
-        write_log(QStringLiteral("Ошибка загрузки даты и времени.\n"));
+        return;
     }
+    ui::show_message(failure_message(result, QStringLiteral("Ошибка загрузки даты и времени")));
+    if (!result.refused())
+        write_log(QStringLiteral("Ошибка загрузки даты и времени.\n"));
 }
 
-void TF_main::handleReadParameters(int err, int err_po)
+void TF_main::handleReadParameters(const ExchangeResult &result)
 {
-    const ConsoleParameters &par = last_replies().parameters;
+    const ConsoleParameters &par = result.replies.parameters;
     // A decoded reply names the dipstick the console works with, whatever its status byte.
-    if (err == 0)
+    if (result.err == 0)
         state.link.dipstick.number = par.N_MS;
-    if (err == 0 && err_po == 0) {
+    if (result.ok()) {
         F_retpar()->fill(par.N_MS, par.N_KANAL, par.POWER, par.VERSPO);
         F_retpar()->showModal();
-    } else if (err_po == 255) {
-        ui::show_message(wrong_mode);
-    } else if (err_po == 254) {
-        ui::show_message(bad_format);
     } else {
-        ui::show_message(QStringLiteral("Ошибка чтения параметров"));
+        ui::show_message(failure_message(result, QStringLiteral("Ошибка чтения параметров")));
     }
 }
 
-void TF_main::handleWriteParameters(int err, int err_po)
+void TF_main::handleWriteParameters(const ExchangeResult &result)
 {
     adoptChosenDipstick();
-    if (err == 0 && err_po == 0) {
+    if (result.ok()) {
         ui::show_message(QStringLiteral("Параметры записаны!"));
         write_log(QStringLiteral("Параметры метрштока записаны.\n"));
         showLinkDipstick();
-    } else if (err_po == 255) {
+    } else if (result.status_byte == status_wrong_mode) {
         showLinkDipstick();
         write_log(QStringLiteral("Выставлен неверный режим.\n"));
         ui::show_message(QStringLiteral("Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."));
-    } else if (err_po == 254) {
+    } else if (result.status_byte == status_bad_format) {
         showLinkDipstick();
         write_log(QStringLiteral("Неверный формат посылки.\n"));
         ui::show_message(QStringLiteral("Внимание!Неверный формат посылки!  Для смены параметров используйте пункт меню : Пульт->Запись параметров."));

@@ -5,6 +5,7 @@
 #include <QLockFile>
 #include <QMainWindow>
 #include <QTimer>
+#include "exchange_runner.h"
 #include <memory>
 
 namespace zire {
@@ -27,7 +28,6 @@ public:
     void N16Click(); // set the console clock
     void N2Click();  // console editing
     void N31Click(); // dipstick editing
-    void Timer1Timer();
 
     // Menu item "&Запись задания  в ПУ": warns while the console clock is unset.
     void WriteTaskClick();
@@ -59,16 +59,15 @@ private:
     void showLinkDipstick();
     // The dipstick chosen in the settings windows becomes the link's.
     void adoptChosenDipstick();
-    // Starts Timer1 for the request just queued, which is the main window's own.
-    void startTimer1();
     // Queues 0x41 with a dipstick's row; false when the row is missing.
     bool sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
-    void handleLinkCheck(int err, int err_po);
-    void handleClock(int err, int err_po);
-    void handleReadParameters(int err, int err_po);
-    void handleWriteParameters(int err, int err_po);
+    void exchangeFinished(const ExchangeResult &result);
+    void handleLinkCheck(const ExchangeResult &result);
+    void handleClock(const ExchangeResult &result);
+    void handleReadParameters(const ExchangeResult &result);
+    void handleWriteParameters(const ExchangeResult &result);
 
-    quint64 own_exchange_ = 0; // count of the request Timer1 drives
+    ExchangeRunner *runner_ = nullptr; // drives the main window's requests on Timer1
     bool shown_once_ = false;
     bool end_requested_ = false;
     QString skin_name_;

@@ -1,10 +1,14 @@
 // The driver and the request routines against the console simulator, end to end.
 #include "link_fixture.h"
+#include "exchange_runner.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <QVector>
+#include <QCoreApplication>
 
 #include <functional>
 
@@ -171,9 +175,75 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
         EXPECT_EQ(last_replies().record.Measured, c.err == 0 ? 1 : 0);
         const QByteArray trace = read_file(home.data("protPO.txt"));
         EXPECT_EQ(trace.count("\nIN: "), c.in_entries) << trace.toStdString();
-        if (c.last_line)
+        if (c.last_line) {
             EXPECT_TRUE(trace.endsWith(to_cp1251(QString::fromUtf8(c.last_line)) + '\n')) << trace.toStdString();
+        }
         EXPECT_TRUE(command("mode normal").startsWith(QStringLiteral("ok")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+bool spin_until(const std::function<bool()> &done, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+TEST_F(LinkSimulator, TheRunnerDeliversItsRequestsResultOnce)
+{
+    ASSERT_TRUE(start());
+    QTimer timer;
+    ExchangeRunner runner(&timer);
+    QVector<ExchangeResult> results;
+    QObject::connect(&runner, &ExchangeRunner::finished,
+                     [&results](const ExchangeResult &r) { results << r; });
+
+    runner.run([] { recive_comm44(2, 261, 3); });
+    ASSERT_TRUE(spin_until([&] { return !runner.running(); }, 5000));
+    runner.run(recive_comm43);
+    EXPECT_EQ(timer.interval(), settings.main_interval);
+    ASSERT_TRUE(spin_until([&] { return !runner.running(); }, 5000));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results[1].ok());
+    EXPECT_EQ(results[1].frame_code, frame_data);
+    EXPECT_EQ(results[1].command, 0x43);
+    EXPECT_EQ(results[1].replies.task.NTTN, 261);
+    EXPECT_EQ(results[1].replies.task.NDB, 0);
+    EXPECT_EQ(exchange_status().State, 0) << "the runner hands the exchange back idle";
+
+    // A request queued over the runner's own is not its to step or to take.
+    runner.run(link_check);
+    recive_comm40();
+    EXPECT_TRUE(spin_until([&] { return !runner.running(); }, 3000));
+    EXPECT_EQ(exchange_status().State, 1);
+    EXPECT_EQ(results.size(), 2);
+}
+
+TEST(FailureMessage, TheConsolesRefusalsHaveTheirOwnTextsAnyOtherFailureTheCallers)
+{
+    const struct { int err, status_byte; const char *text; bool refused; } cases[] = {
+        {-1, 255, "Проверьте пульт!Выставлен неверный режим  !", true},
+        {0, 255, "Проверьте пульт!Выставлен неверный режим  !", true},
+        {-1, 254, "Неверный формат посылки!", true},
+        {-1, 0, "Нет связи", false},
+        {-3, 7, "Нет связи", false},
+    };
+    for (const auto &c : cases) {
+        ExchangeResult r;
+        r.err = c.err;
+        r.status_byte = c.status_byte;
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.refused(), c.refused) << c.err << " " << c.status_byte;
+        EXPECT_EQ(failure_message(r, QStringLiteral("Нет связи")), QString::fromUtf8(c.text))
+            << c.err << " " << c.status_byte;
     }
 }
 
