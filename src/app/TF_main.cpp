@@ -178,7 +178,7 @@ void TF_main::FormShow()
         }
 
         if (open_port(state.link.console.port)) {
-            runner_->run(link_check);
+            runner_->run(request_link_check);
         } else {
             Timer1->stop();
             ui::show_message(QStringLiteral("Ошибка открытия порта"));
@@ -275,12 +275,12 @@ void TF_main::N21Click()
         ui::show_message(QStringLiteral("Не открыт порт!"));
         return;
     }
-    runner_->run(link_check);
+    runner_->run(request_link_check);
 }
 
 void TF_main::N14Click()
 {
-    runner_->run(recive_comm40);
+    runner_->run(request_console_parameters);
 }
 
 void TF_main::N15Click()
@@ -295,7 +295,7 @@ void TF_main::N15Click()
 
 void TF_main::N16Click()
 {
-    runner_->run([] { recive_comm49(); });
+    runner_->run([] { request_set_clock(); });
 }
 
 bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
@@ -306,7 +306,7 @@ bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool
     const QSqlRecord &r = rows.first();
     const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : state.chosen.dipstick.version;
     runner_->run([&] {
-        recive_comm41(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
+        request_write_parameters(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
                       r.value(QStringLiteral("POWER")).toInt(), version);
     });
     return true;

@@ -180,11 +180,11 @@ std::optional<DecodedReply> decode_reply(int command, const quint8 *frame)
     return reply;
 }
 
-void link_check() { queue_frame(frame_link_check, nullptr, 0); }
+void request_link_check() { queue_frame(frame_link_check, nullptr, 0); }
 
-void recive_comm40() { queue_data(request(0x40, 8)); }
+void request_console_parameters() { queue_data(request(0x40, 8)); }
 
-void recive_comm41(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo)
+void request_write_parameters(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo)
 {
     QByteArray p = request(0x41, 13);
     p[8] = char(dipstick_number >> 8);
@@ -195,9 +195,9 @@ void recive_comm41(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8
     queue_data(p);
 }
 
-void recive_comm43() { queue_data(request(0x43, 8)); }
+void request_task_attributes() { queue_data(request(0x43, 8)); }
 
-void recive_comm44(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
+void request_write_task_attributes(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
 {
     QByteArray p = request(0x44, 12);
     p[8] = char(tip_bd);
@@ -207,14 +207,14 @@ void recive_comm44(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
     queue_data(p);
 }
 
-void recive_comm46(quint8 n)
+void request_record(quint8 n)
 {
     QByteArray p = request(0x46, 9);
     p[8] = char(n);
     queue_data(p);
 }
 
-void recive_comm47(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp)
+void request_write_record(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp)
 {
     QByteArray p = request(0x47, 32);
     p[8] = char(n);
@@ -224,9 +224,9 @@ void recive_comm47(quint8 n, const QString &num_tc, const QString &tip_tc, const
     queue_data(p);
 }
 
-void recive_comm49() { recive_comm49(QDateTime::currentDateTime()); }
+void request_set_clock() { request_set_clock(QDateTime::currentDateTime()); }
 
-void recive_comm49(const QDateTime &now)
+void request_set_clock(const QDateTime &now)
 {
     QByteArray p = request(0x49, 13);
     p[8] = char(now.time().hour());

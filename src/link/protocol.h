@@ -102,19 +102,22 @@ void poll_frame();
 // nothing on a checksum mismatch. Changes no state: the driver keeps what it returns.
 std::optional<DecodedReply> decode_reply(int command, const quint8 *frame);
 
-// Request routines, one per command; each queues its request.
-void link_check();  // frame 0x07, is a console there
-void recive_comm40();  // read console parameters -> last_replies().parameters
-void recive_comm41(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo);
-void recive_comm43();  // read the task held -> last_replies().task
-void recive_comm44(quint8 tip_bd, quint16 task_number, quint8 kol_tc);  // 0,0,0 clears the console
-void recive_comm46(quint8 n);  // read record n (from 1) -> last_replies().record
-// Write record n. The texts are converted to Windows-1251 and cut to their
-// fields: the tank-car number to 8 bytes and the product code to 4, both
-// padded with 0x00; the type to 4 bytes padded with spaces. Pass the values
-// trimmed: blanks that a char(n) column adds would be sent as they are.
-void recive_comm47(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp);
-void recive_comm49();  // set the console clock from the PC clock
-void recive_comm49(const QDateTime &now);
+// Request routines, one per command (its code in the comment); each queues
+// its request and sends nothing.
+void request_link_check();          // frame 0x07: is a console there
+void request_console_parameters();  // 0x40 -> last_replies().parameters
+// 0x41: the dipstick the console works with: number, radio channel, power, console version.
+void request_write_parameters(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo);
+void request_task_attributes();     // 0x43: the task held -> last_replies().task
+// 0x44: the task's database type, number and record count; 0,0,0 clears the console.
+void request_write_task_attributes(quint8 tip_bd, quint16 task_number, quint8 kol_tc);
+void request_record(quint8 n);      // 0x46: record n (from 1) -> last_replies().record
+// 0x47: write record n. The texts are converted to Windows-1251 and cut to
+// their fields: the tank-car number to 8 bytes and the product code to 4,
+// both padded with 0x00; the type to 4 bytes padded with spaces. Pass the
+// values trimmed: blanks that a char(n) column adds would be sent as they are.
+void request_write_record(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp);
+void request_set_clock();           // 0x49: the console clock from the PC clock
+void request_set_clock(const QDateTime &now);
 
 } // namespace zire

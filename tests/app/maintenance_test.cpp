@@ -251,7 +251,7 @@ TEST(Maintenance, Timer1LeavesARequestQueuedByAnotherWindowAlone)
     Started s;
     s.w.N21Click();
     ASSERT_TRUE(s.w.Timer1->isActive());
-    recive_comm43(); // another window takes the line over before Timer1 ticks
+    request_task_attributes(); // another window takes the line over before Timer1 ticks
     EXPECT_TRUE(wait_until([&] { return !s.w.Timer1->isActive(); }, 3000));
     EXPECT_EQ(exchange_status().State, 1) << "Timer1 must not step the other window's request";
     EXPECT_TRUE(s.capture.messages.isEmpty());

@@ -104,7 +104,7 @@ const QByteArray poll_bytes = hex("55 56 05 00 00 0d");
 
 TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 {
-    recive_comm43();
+    request_task_attributes();
     EXPECT_EQ(exchange_step(), 1);
     EXPECT_EQ(exchange_status().State, 2);
     EXPECT_EQ(exchange_status().RxExpected, 19);
@@ -132,7 +132,7 @@ TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 TEST_F(LinkExchange, NoAnswerEndsWithTimeout)
 {
     const QByteArray frame = hex("55 56 02 00 00 23 24 25 26 00 01 40 00 45 0d");
-    recive_comm40();
+    request_console_parameters();
     EXPECT_EQ(exchange_step(), 1);
     EXPECT_EQ(hex_of(peer_receive(frame.size())), hex_of(frame));
     EXPECT_EQ(exchange_step(), 0);
@@ -145,7 +145,7 @@ TEST_F(LinkExchange, NoAnswerEndsWithTimeout)
 
     QFile::remove(home.data("protPO.txt"));
     exchange_status().ErrPO = 5;
-    link_check();
+    request_link_check();
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(exchange_step(), -1);
     EXPECT_EQ(exchange_status().Err, -1);
@@ -157,7 +157,7 @@ TEST_F(LinkExchange, LinkCheckTakesAnyBytesAsAnswer)
 {
     exchange_status().ErrPO = 254;
     state.link.console.power = 1;
-    link_check();
+    request_link_check();
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(exchange_status().State, 2);
     EXPECT_EQ(hex_of(peer_receive(6)), "55 56 07 01 00 0d");
@@ -220,7 +220,7 @@ TEST_F(LinkExchange, JudgingTheAnswer)
         SCOPED_TRACE(c.name);
         QFile::remove(home.data("protPO.txt"));
         exchange_status().ErrPO = 99;
-        recive_comm46(1);
+        request_record(1);
         EXPECT_EQ(exchange_step(), 1);
         EXPECT_EQ(peer_receive(16).size(), 16);
         EXPECT_EQ(exchange_step(), 0);
@@ -246,7 +246,7 @@ TEST_F(LinkExchange, JudgingTheAnswer)
 TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
 {
     settings.trace_flag = 0;
-    link_check();
+    request_link_check();
     exchange_step();
     EXPECT_EQ(peer_receive(6).size(), 6);
     EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
@@ -255,7 +255,7 @@ TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
 TEST_F(LinkExchange, TraceThatCannotBeOpenedIsSkipped)
 {
     ASSERT_TRUE(QDir().mkpath(home.data("protPO.txt")));
-    recive_comm43();
+    request_task_attributes();
     EXPECT_EQ(exchange_step(), 1);
     EXPECT_EQ(hex_of(peer_receive(request43.size())), hex_of(request43));
     EXPECT_EQ(exchange_step(), 0);

@@ -93,29 +93,29 @@ TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
 {
     ASSERT_TRUE(start());
 
-    EXPECT_EQ(run(link_check), 0);
+    EXPECT_EQ(run(request_link_check), 0);
 
-    EXPECT_EQ(run([] { recive_comm41(0x1234, 5, 3, 1); }), 0);
+    EXPECT_EQ(run([] { request_write_parameters(0x1234, 5, 3, 1); }), 0);
     EXPECT_EQ(exchange_status().ErrPO, 0);
-    EXPECT_EQ(run(recive_comm40), 0);
+    EXPECT_EQ(run(request_console_parameters), 0);
     EXPECT_EQ(last_replies().parameters.N_MS, 0x1234);
     EXPECT_EQ(last_replies().parameters.N_KANAL, 5);
     EXPECT_EQ(last_replies().parameters.POWER, 3);
     EXPECT_EQ(last_replies().parameters.VERSPO, 1);
     EXPECT_EQ(state.link.dipstick.number, 0) << "the caller assigns the number, not the decoder";
 
-    EXPECT_EQ(run([] { recive_comm44(1, 261, 2); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(2, QStringLiteral("51234567"), QStringLiteral("15"), QStringLiteral("1234")); }), 0);
-    EXPECT_EQ(run(recive_comm43), 0);
+    EXPECT_EQ(run([] { request_write_task_attributes(1, 261, 2); }), 0);
+    EXPECT_EQ(run([] { request_write_record(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);
+    EXPECT_EQ(run([] { request_write_record(2, QStringLiteral("51234567"), QStringLiteral("15"), QStringLiteral("1234")); }), 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
     EXPECT_EQ(last_replies().task.SDB, 1);
     EXPECT_EQ(last_replies().task.NTTN, 261);
     EXPECT_EQ(last_replies().task.NDB, 0);
 
     EXPECT_TRUE(command("measure").startsWith(QStringLiteral("ok")));
-    EXPECT_EQ(run(recive_comm43), 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
     EXPECT_EQ(last_replies().task.NDB, 2);
-    EXPECT_EQ(run([] { recive_comm46(1); }), 0);
+    EXPECT_EQ(run([] { request_record(1); }), 0);
     EXPECT_EQ(exchange_status().ErrPO, 0);
     EXPECT_EQ(last_replies().record.Measured, 1);
     EXPECT_STREQ(last_replies().record.NUM_TC, "7350123");
@@ -124,11 +124,11 @@ TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
     EXPECT_GT(last_replies().record.HF, 0);
     EXPECT_EQ(last_replies().record.HW, 0);
 
-    EXPECT_EQ(run([] { recive_comm49(QDateTime(QDate(2026, 3, 5), QTime(14, 7))); }), 0);
+    EXPECT_EQ(run([] { request_set_clock(QDateTime(QDate(2026, 3, 5), QTime(14, 7))); }), 0);
     EXPECT_EQ(exchange_status().ErrPO, 0);
 
     EXPECT_TRUE(command("mode wrong").startsWith(QStringLiteral("ok")));
-    EXPECT_EQ(run(recive_comm43), -1);
+    EXPECT_EQ(run(request_task_attributes), -1);
     EXPECT_EQ(exchange_status().ErrPO, 255);
 }
 
@@ -136,8 +136,8 @@ TEST_F(LinkSimulator, FramesWithoutChecksum)
 {
     settings.checksum_flag = 1;
     ASSERT_TRUE(start({QStringLiteral("--no-checksum")}));
-    EXPECT_EQ(run([] { recive_comm44(2, 7, 1); }), 0);
-    EXPECT_EQ(run(recive_comm43), 0);
+    EXPECT_EQ(run([] { request_write_task_attributes(2, 7, 1); }), 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
     EXPECT_EQ(last_replies().task.SDB, 2);
     EXPECT_EQ(last_replies().task.NTTN, 7);
 }
@@ -153,8 +153,8 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
     settings.main_interval = 200;
     settings.poll_delay = 800;
     settings.trace_flag = 1;
-    EXPECT_EQ(run([] { recive_comm44(1, 9, 1); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("51234567"), QStringLiteral("66"), QStringLiteral("0001")); }), 0);
+    EXPECT_EQ(run([] { request_write_task_attributes(1, 9, 1); }), 0);
+    EXPECT_EQ(run([] { request_write_record(1, QStringLiteral("51234567"), QStringLiteral("66"), QStringLiteral("0001")); }), 0);
     EXPECT_EQ(command("measure"), QStringLiteral("ok measured 1"));
 
     const struct { const char *fault; int err, errpo, in_entries; const char *last_line; } cases[] = {
@@ -170,7 +170,7 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
         QFile::remove(home.data("protPO.txt"));
         last_replies().record = {};
         exchange_status().ErrPO = 99;
-        EXPECT_EQ(run([] { recive_comm46(1); }), c.err);
+        EXPECT_EQ(run([] { request_record(1); }), c.err);
         EXPECT_EQ(exchange_status().ErrPO, c.errpo);
         EXPECT_EQ(last_replies().record.Measured, c.err == 0 ? 1 : 0);
         const QByteArray trace = read_file(home.data("protPO.txt"));
@@ -206,9 +206,9 @@ TEST_F(LinkSimulator, TheRunnerDeliversItsRequestsResultOnce)
     QObject::connect(&runner, &ExchangeRunner::finished,
                      [&results](const ExchangeResult &r) { results << r; });
 
-    runner.run([] { recive_comm44(2, 261, 3); });
+    runner.run([] { request_write_task_attributes(2, 261, 3); });
     ASSERT_TRUE(spin_until([&] { return !runner.running(); }, 5000));
-    runner.run(recive_comm43);
+    runner.run(request_task_attributes);
     EXPECT_EQ(timer.interval(), settings.main_interval);
     ASSERT_TRUE(spin_until([&] { return !runner.running(); }, 5000));
     ASSERT_EQ(results.size(), 2);
@@ -220,8 +220,8 @@ TEST_F(LinkSimulator, TheRunnerDeliversItsRequestsResultOnce)
     EXPECT_EQ(exchange_status().State, 0) << "the runner hands the exchange back idle";
 
     // A request queued over the runner's own is not its to step or to take.
-    runner.run(link_check);
-    recive_comm40();
+    runner.run(request_link_check);
+    request_console_parameters();
     EXPECT_TRUE(spin_until([&] { return !runner.running(); }, 3000));
     EXPECT_EQ(exchange_status().State, 1);
     EXPECT_EQ(results.size(), 2);
