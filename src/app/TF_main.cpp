@@ -2,6 +2,7 @@
 #include "TF_main.h"
 
 #include "TF_retpar.h"
+#include "console_store.h"
 #include "database.h"
 #include "inifile.h"
 #include "exchange.h"
@@ -21,7 +22,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QMenuBar>
-#include <QSqlRecord>
 
 namespace zire {
 
@@ -169,13 +169,7 @@ void TF_main::FormShow()
             return;
 
         settings.next_task_number = 0;
-        const Rows counter = Database::current().select(QStringLiteral("select * from NUMTTN "));
-        if (counter.isEmpty()) {
-            Database::current().exec(QStringLiteral("insert into  NUMTTN  values(%1)").arg(settings.next_task_number + 1));
-            settings.next_task_number = 1;
-        } else {
-            settings.next_task_number = counter.first().value(QStringLiteral("NUMTTN")).toInt();
-        }
+        settings.next_task_number = load_task_counter(Database::current());
 
         if (open_port(state.link.console.port)) {
             runner_->run(request_link_check);
@@ -195,8 +189,11 @@ void TF_main::loadCurrentConsole()
     state.link.console.port.clear();
     state.link.console.address = 0;
     Database &db = Database::current();
-    const Rows consoles = db.select(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"));
-    if (consoles.isEmpty()) {
+    if (const std::optional<Console> console = current_console(db)) {
+        state.link.console = *console;
+        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
+        Label3->setText(QString::number(state.link.console.address));
+    } else {
         state.quit_requested = 0;
         show_console_settings(true);
         if (state.quit_requested == 1) {
@@ -204,36 +201,26 @@ void TF_main::loadCurrentConsole()
             return;
         }
         Label3->setText(QString::number(state.link.console.address));
-    } else {
-        const QSqlRecord &c = consoles.first();
-        state.link.console.key = c.value(QStringLiteral("KODP")).toInt();
-        state.link.console.port = text_of(c, QStringLiteral("PORT"));
-        state.link.console.address = c.value(QStringLiteral("ADDR")).toInt();
-        state.link.console.power = c.value(QStringLiteral("POWERPK")).toInt();
-        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
-        Label3->setText(QString::number(state.link.console.address));
     }
 
-    const Rows dipsticks = db.select(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=%1")
-                                         .arg(state.link.console.key));
-    if (dipsticks.isEmpty()) {
+    if (const std::optional<Dipstick> dipstick = current_dipstick(db, state.link.console.key)) {
+        Dipstick &link = state.link.dipstick;
+        link.number = dipstick->number;
+        link.key = dipstick->key;
+        link.version = dipstick->version;
+        showLinkDipstick();
+        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(link.number));
+        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(link.version));
+        state.chosen.dipstick.number = link.number;
+        state.chosen.dipstick.key = link.key;
+        state.chosen.dipstick.version = link.version;
+    } else {
         show_dipstick_settings(true, state.link.console.key, state.link.console.address);
         // The window only names the chosen dipstick; without taking it over
         // the link would go on with none (number 0, the hidden key-0 row).
         if (state.chosen.dipstick.key != 0)
             adoptChosenDipstick();
         showLinkDipstick();
-    } else {
-        const QSqlRecord &d = dipsticks.first();
-        state.link.dipstick.number = d.value(QStringLiteral("N_MS")).toInt();
-        state.link.dipstick.key = d.value(QStringLiteral("KODMS")).toInt();
-        state.link.dipstick.version = d.value(QStringLiteral("VERSPO")).toInt();
-        showLinkDipstick();
-        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(state.link.dipstick.number));
-        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(state.link.dipstick.version));
-        state.chosen.dipstick.number = state.link.dipstick.number;
-        state.chosen.dipstick.key = state.link.dipstick.key;
-        state.chosen.dipstick.version = state.link.dipstick.version;
     }
 }
 
@@ -300,15 +287,11 @@ void TF_main::N16Click()
 
 bool TF_main::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
 {
-    const Rows rows = Database::current().select(QStringLiteral("select * from  MSHTOK where KODMS=%1").arg(dipstick_key));
-    if (rows.isEmpty())
+    const std::optional<Dipstick> row = dipstick_by_key(Database::current(), dipstick_key);
+    if (!row)
         return false;
-    const QSqlRecord &r = rows.first();
-    const int version = version_from_row ? r.value(QStringLiteral("VERSPO")).toInt() : state.chosen.dipstick.version;
-    runner_->run([&] {
-        request_write_parameters(dipstick_number, r.value(QStringLiteral("N_KANAL")).toInt(),
-                      r.value(QStringLiteral("POWER")).toInt(), version);
-    });
+    const int version = version_from_row ? row->version : state.chosen.dipstick.version;
+    runner_->run([&] { request_write_parameters(dipstick_number, row->channel, row->power, version); });
     return true;
 }
 
@@ -324,9 +307,8 @@ void TF_main::N2Click()
             close();
             return;
         }
-        const Rows rows = Database::current().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1 and DEL=0"));
-        if (!rows.isEmpty())
-            state.link.console.power = rows.first().value(QStringLiteral("POWERPK")).toInt();
+        if (const std::optional<int> power = current_console_power(Database::current()))
+            state.link.console.power = *power;
         Label3->setText(QString::number(state.link.console.address));
 
         close_port();
