@@ -1,6 +1,7 @@
 // A data folder with the supplied database, a console row and the simulator.
 #pragma once
-#include "TF_main.h"
+#include "console_maintenance.h"
+#include "main_window.h"
 #include "TF_ustMSH1.h"
 #include "database.h"
 #include "dbtestsupport.h"
@@ -56,10 +57,10 @@ inline void add_current_dipstick_and_exit(TF_ustMSH1 &m, const QString &number, 
     m.Button3->click();
 }
 
-// Runs Timer1 until the current exchange has been handled.
-inline bool run_exchange(TF_main &w)
+// Runs the main window's exchange timer until the current exchange has been handled.
+inline bool run_exchange(MainWindow &w)
 {
-    return wait_until([&w] { return !w.Timer1->isActive(); }, 15000);
+    return wait_until([&w] { return !w.exchangeTimer->isActive(); }, 15000);
 }
 
 } // namespace zire::test

@@ -1,7 +1,7 @@
 // Console maintenance from the main window, end to end with the simulator.
 #include "app_fixture.h"
 #include "TF_parol.h"
-#include "TF_retpar.h"
+#include "console_parameters_window.h"
 #include "TF_ustMSH.h"
 #include "TF_ustMSH1.h"
 #include "exchange.h"
@@ -24,7 +24,7 @@ struct Started {
     StartupHome home{[] { add_current_console(1, "COM1", 321, 0, 2); }};
     std::unique_ptr<ConsoleSim> sim;
     ui::Capture capture;
-    TF_main w;
+    MainWindow w;
 
     explicit Started(const QStringList &sim_args = {})
     {
@@ -32,11 +32,11 @@ struct Started {
         write_file(home.data("VP.dat"), pack_int32({1}));
         write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
         sim = std::make_unique<ConsoleSim>(sim_args);
-        w.FormShow();
+        w.start();
         run_exchange(w);
         capture.messages.clear();
     }
-    ~Started() { w.FormClose(); }
+    ~Started() { w.finish(); }
     QString log() const { return from_cp1251(read_file(home.data("Prot.txt"))); }
 };
 
@@ -52,7 +52,7 @@ TEST(Maintenance, ClockLoadClearsTheDateErrorFlag)
     Started s;
     ASSERT_TRUE(s.sim->ready());
     settings.date_error_flag = 1;
-    s.w.N16Click();
+    s.w.maintenance().setClock();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Дата и время загружены"});
     EXPECT_EQ(settings.date_error_flag, 0);
@@ -72,7 +72,7 @@ TEST(Maintenance, ClockRefusalsByStatus)
         Started s;
         s.sim->command(c.mode);
         settings.date_error_flag = 1;
-        s.w.N16Click();
+        s.w.maintenance().setClock();
         ASSERT_TRUE(run_exchange(s.w)) << c.mode;
         EXPECT_EQ(s.capture.messages, QStringList{c.message}) << c.mode;
         EXPECT_EQ(settings.date_error_flag, 1) << c.mode;
@@ -83,7 +83,7 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 {
     Started s;
     s.sim->command("fault drop 1");
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Нет связи"});
     EXPECT_TRUE(s.log().endsWith(" Нет связи.\n"));
@@ -92,12 +92,12 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 
     exchange_driver().close_port();
     s.capture.messages.clear();
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     EXPECT_EQ(s.capture.messages, QStringList{"Не открыт порт!"});
-    EXPECT_FALSE(s.w.Timer1->isActive());
+    EXPECT_FALSE(s.w.exchangeTimer->isActive());
     // Reading parameters does not test the port: it fails at its first step.
     s.capture.messages.clear();
-    s.w.N14Click();
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Ошибка чтения параметров"});
 }
@@ -105,7 +105,7 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
 {
     Started s;
-    s.w.N15Click();
+    s.w.maintenance().writeParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
     EXPECT_TRUE(s.log().endsWith(" Параметры метрштока записаны.\n"));
@@ -114,11 +114,11 @@ TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
     s.capture.script("TF_retpar", [&shown](QDialog &d) {
         for (const char *name : {"Label2", "Label3", "Label5", "Label7"})
             shown << d.findChild<QLabel *>(name)->text();
-        static_cast<TF_retpar &>(d).Button1Click();
+        static_cast<ConsoleParametersWindow &>(d).leave();
     });
     s.capture.messages.clear();
     state.link.dipstick.number = 5; // the reply names the dipstick the console works with
-    s.w.N14Click();
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_TRUE(s.capture.messages.isEmpty()) << s.capture.messages.join("|").toStdString();
     EXPECT_EQ(shown, (QStringList{"321", "2", "3", "0"}));
@@ -133,13 +133,13 @@ TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
     state.chosen.dipstick.number = 99;
     state.chosen.dipstick.key = 5;
     state.chosen.dipstick.version = 1;
-    s.w.N15Click();
+    s.w.maintenance().writeParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."});
     EXPECT_TRUE(s.log().endsWith(" Выставлен неверный режим.\n"));
     EXPECT_EQ(state.link.dipstick.key, 5);
-    EXPECT_EQ(s.w.Label4->text(), QString("99"));
-    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("99"));
+    EXPECT_EQ(s.w.consoleVersionLabel->text(), QString("1(без плотномера)"));
 }
 
 namespace {
@@ -169,12 +169,12 @@ TEST(Maintenance, DipstickEditingRefusedLoadUpdatesLabelsAndLeavesTheConsole)
     const QString before = s.sim->state();
     script_new_dipstick(s.capture, "777");
     s.capture.answer(false);
-    s.w.N31Click();
+    s.w.maintenance().editDipsticks();
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
-    EXPECT_EQ(s.w.Label4->text(), QString("777"));
-    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("777"));
+    EXPECT_EQ(s.w.consoleVersionLabel->text(), QString("1(без плотномера)"));
     EXPECT_TRUE(s.log().contains(" При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
-    EXPECT_FALSE(s.w.Timer1->isActive());
+    EXPECT_FALSE(s.w.exchangeTimer->isActive());
     EXPECT_EQ(s.sim->state(), before);
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
@@ -185,11 +185,11 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
     settings.current_password = "PRIMUL";
     script_new_dipstick(s.capture, "777");
     s.capture.answer(true);
-    s.w.N31Click();
+    s.w.maintenance().editDipsticks();
     EXPECT_TRUE(s.log().contains(" При смене номера метршт. загрузка новых данных в пульт.\n"));
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
-    EXPECT_EQ(s.w.Label4->text(), QString("777"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("777"));
     // What the console holds now: read it back through the link.
     QStringList shown;
     s.capture.script("TF_retpar", [&shown](QDialog &d) {
@@ -197,7 +197,7 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
             shown << d.findChild<QLabel *>(name)->text();
         d.accept();
     });
-    s.w.N14Click();
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(shown, (QStringList{"777", "4", "1", "1"}));
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
@@ -228,17 +228,17 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
         w.Button5->click();
     });
     s.capture.answer(false); // keep the console's parameters
-    s.w.N2Click();
+    s.w.maintenance().editConsoles();
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
-    EXPECT_EQ(s.w.Label3->text(), QString("2"));
-    EXPECT_EQ(s.w.Label4->text(), QString("888"));
+    EXPECT_EQ(s.w.consoleAddressLabel->text(), QString("2"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("888"));
     EXPECT_EQ(state.link.console.port, QString("COM2"));
     EXPECT_EQ(state.link.console.power, 1);
 
     // The first console falls silent: only the second one's line can answer.
     s.sim->command("fault drop 5");
     s.capture.messages.clear();
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Связь установлена!"});
     const QString trace = QString::fromLatin1(read_file(s.home.data("protPO.txt")));
@@ -246,14 +246,14 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
 
-TEST(Maintenance, Timer1LeavesARequestQueuedByAnotherWindowAlone)
+TEST(Maintenance, TheRunnerLeavesARequestQueuedByAnotherWindowAlone)
 {
     Started s;
-    s.w.N21Click();
-    ASSERT_TRUE(s.w.Timer1->isActive());
-    request_task_attributes(); // another window takes the line over before Timer1 ticks
-    EXPECT_TRUE(wait_until([&] { return !s.w.Timer1->isActive(); }, 3000));
-    EXPECT_EQ(exchange_status().State, 1) << "Timer1 must not step the other window's request";
+    s.w.maintenance().checkLink();
+    ASSERT_TRUE(s.w.exchangeTimer->isActive());
+    request_task_attributes(); // another window takes the line over before the runner ticks
+    EXPECT_TRUE(wait_until([&] { return !s.w.exchangeTimer->isActive(); }, 3000));
+    EXPECT_EQ(exchange_status().State, 1) << "the runner must not step the other window's request";
     EXPECT_TRUE(s.capture.messages.isEmpty());
 
     // The other window's own ticks run it to its end and get its answer.

@@ -50,7 +50,7 @@ TEST(MainMenu, ItemsOpenTheirWindows)
     };
     DbHome home;
     settings.current_password = "PRIMUL";
-    TF_main w;
+    MainWindow w;
     for (const MenuCase &c : cases) {
         SCOPED_TRACE(c.action);
         ui::Capture capture;
@@ -71,7 +71,7 @@ TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
 {
     DbHome home;
     settings.current_password = "PRIMUL";
-    TF_main w;
+    MainWindow w;
     ui::Capture capture;
     capture.script("TF_parol", [](QDialog &d) {
         auto &p = static_cast<TF_parol &>(d);
@@ -86,7 +86,7 @@ TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
 
 TEST(MainMenu, CaptionsAreExact)
 {
-    TF_main w;
+    MainWindow w;
     QStringList top;
     for (QAction *a : w.menuBar()->actions())
         top << a->text();
