@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "TF_ustMSH1.h"
 #include "database.h"
+#include "exchange.h"
 #include "dbtestsupport.h"
 #include "messages.h"
 #include "state.h"
@@ -30,10 +31,16 @@ inline void add_current_console(int address, const QString &port, int dipstick, 
 }
 
 // A fresh home with the supplied database, prepared before start-up runs.
+// The process-wide values start as in a fresh process and are put back at the end.
 class StartupHome : public TempHome {
 public:
     explicit StartupHome(const std::function<void()> &prepare = {})
+        : saved_settings_(settings), saved_state_(state)
     {
+        settings = Settings{};
+        state = AppState{};
+        exchange_status() = ExchangeStatus{}; // ErrPO outlives exchanges
+        last_replies() = ConsoleReplies{};
         install_database(*this);
         if (prepare) {
             Database::current().open(data("Zire.gdb"), DbCredentials{});
@@ -41,6 +48,15 @@ public:
             Database::current().close();
         }
     }
+    ~StartupHome()
+    {
+        settings = saved_settings_;
+        state = saved_state_;
+    }
+
+private:
+    Settings saved_settings_;
+    AppState saved_state_;
 };
 
 // In the dipsticks window: adds a current dipstick with the given list

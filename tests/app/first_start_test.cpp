@@ -18,8 +18,6 @@ using namespace zire::test;
 TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
 {
     StartupHome home;
-    exchange_status() = ExchangeStatus{};
-    state.link.console.key = state.link.dipstick.key = state.chosen.dipstick.key = state.chosen.console.key = 0;
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());
     ui::Capture capture;
@@ -68,7 +66,6 @@ TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
     });
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
-    state.link.dipstick.key = state.link.dipstick.number = state.chosen.dipstick.key = 0;
     ui::Capture capture;
     capture.script("TF_ustMSH1", [](QDialog &d) {
         auto &m = static_cast<TF_ustMSH1 &>(d);

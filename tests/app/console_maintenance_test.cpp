@@ -28,7 +28,6 @@ struct Started {
 
     explicit Started(const QStringList &sim_args = {})
     {
-        exchange_status() = ExchangeStatus{}; // as in a fresh process: ErrPO outlives exchanges
         write_file(home.data("VP.dat"), pack_int32({1}));
         write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
         sim = std::make_unique<ConsoleSim>(sim_args);
@@ -130,9 +129,7 @@ TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
 {
     Started s;
     s.sim->command("mode wrong");
-    state.chosen.dipstick.number = 99;
-    state.chosen.dipstick.key = 5;
-    state.chosen.dipstick.version = 1;
+    state.chosen.dipstick = Dipstick{.key = 5, .number = 99, .version = 1};
     s.w.maintenance().writeParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."});
