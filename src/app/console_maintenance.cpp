@@ -141,7 +141,10 @@ void ConsoleMaintenance::exchangeFinished(const ExchangeResult &result)
     case 0x49: clockSet(result); break;
     case 0x40: parametersRead(result); break;
     case 0x41: parametersWritten(result); break;
-    default: break; // not a request of the main window: nothing to do
+    default:
+        // The runner delivers only what this class queued: the four requests above.
+        Q_ASSERT_X(false, "ConsoleMaintenance", "a result of a request it never queued");
+        break;
     }
 }
 
