@@ -17,11 +17,12 @@ bool deliver_guarded(const std::function<bool()> &deliver)
     try {
         return deliver();
     } catch (const DbError &e) {
-        ui::show_error(db_problem_message(e.text()));
+        ui::show_error(e.text());
     } catch (const std::exception &e) {
         ui::show_error(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ui::show_error(QStringLiteral("Непредвиденная ошибка"));
+        // Nothing to tell but that it happened: no text of our own.
+        ui::show_error(QString());
     }
     return false;
 }

@@ -108,6 +108,8 @@ TEST(Application, AnExceptionEscapingAHandlerIsShownNotFatal)
     ui::Capture capture;
     EXPECT_FALSE(deliver_guarded([]() -> bool { throw DbError("lock conflict on no wait transaction"); }));
     EXPECT_FALSE(deliver_guarded([]() -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_FALSE(deliver_guarded([]() -> bool { throw 42; }));
     EXPECT_TRUE(deliver_guarded([] { return true; }));
-    EXPECT_EQ(capture.messages, (QStringList{"Проблемы обращения к БД Zire.gdb! \nlock conflict on no wait transaction", "boom"}));
+    // Each shown with its own message only, no prefix and no text of ours.
+    EXPECT_EQ(capture.messages, (QStringList{"lock conflict on no wait transaction", "boom", ""}));
 }
