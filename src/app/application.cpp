@@ -9,7 +9,8 @@ namespace zire {
 ZireApplication::ZireApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Zire"));
-    setApplicationDisplayName(ui::application_title);
+    // No display name: X11 and Wayland would append it to every window title,
+    // and the captions are exactly as given.
 }
 
 bool deliver_guarded(const std::function<bool()> &deliver)
