@@ -52,6 +52,7 @@ public:
     // Keeps the single-copy lock for the run; without it closing leaves the
     // port, the database and the INI file to the copy that holds it.
     void holdSingleCopyLock(std::unique_ptr<QLockFile> lock) { lock_ = std::move(lock); }
+    bool holdsSingleCopyLock() const { return lock_ != nullptr; }
 
 signals:
     void applicationEndRequested();

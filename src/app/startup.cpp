@@ -142,12 +142,16 @@ void openPortAndCheckLink(MainWindow &window)
 void run_startup(MainWindow &window)
 {
     using namespace startup;
-    std::unique_ptr<QLockFile> lock = acquireSingleCopy();
-    if (!lock) {
-        window.requestEnd();
-        return;
+    // The program takes the lock before it shows the window; a window shown
+    // without it takes it here.
+    if (!window.holdsSingleCopyLock()) {
+        std::unique_ptr<QLockFile> lock = acquireSingleCopy();
+        if (!lock) {
+            window.requestEnd();
+            return;
+        }
+        window.holdSingleCopyLock(std::move(lock));
     }
-    window.holdSingleCopyLock(std::move(lock));
     prepareWindow(window);
     const DbCredentials credentials = readIniFile(window);
     startLogAndReadSettings(window);
