@@ -52,8 +52,7 @@ void ConsoleMaintenance::setClock()
 void ConsoleMaintenance::writeParameters()
 {
     try {
-        if (!sendDipstickParameters(state.link.dipstick.key, state.link.dipstick.number, true))
-            ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
+        sendDipstickParameters(state.link.dipstick.key, state.link.dipstick.number, true);
     } catch (const DbError &e) {
         ui::show_message(db_problem_message(e.text()));
     }
@@ -62,8 +61,10 @@ void ConsoleMaintenance::writeParameters()
 bool ConsoleMaintenance::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
 {
     const std::optional<Dipstick> row = dipstick_by_key(Database::current(), dipstick_key);
-    if (!row)
+    if (!row) {
+        ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
         return false;
+    }
     const int version = version_from_row ? row->version : state.chosen.dipstick.version;
     runner_.run([&] { request_write_parameters(dipstick_number, row->channel, row->power, version); });
     return true;
@@ -119,8 +120,9 @@ void ConsoleMaintenance::editDipsticks()
         if (state.chosen.dipstick.key == state.link.dipstick.key)
             return;
         if (ui::ask_yes_no(load_question)) {
-            write_log(QStringLiteral("При смене номера метршт. загрузка новых данных в пульт.\n"));
-            sendDipstickParameters(state.chosen.dipstick.key, state.chosen.dipstick.number, true);
+            // Logged only when the load is really under way.
+            if (sendDipstickParameters(state.chosen.dipstick.key, state.chosen.dipstick.number, true))
+                write_log(QStringLiteral("При смене номера метршт. загрузка новых данных в пульт.\n"));
         } else {
             write_log(QStringLiteral("При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
             adopt_chosen_dipstick();

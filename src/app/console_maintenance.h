@@ -36,7 +36,8 @@ private:
     void clockSet(const ExchangeResult &result);
     void parametersRead(const ExchangeResult &result);
     void parametersWritten(const ExchangeResult &result);
-    // Queues 0x41 with a dipstick's row; false when the row is missing.
+    // Queues 0x41 with a dipstick's row. Without a row it tells the operator
+    // "Нет данных текущего метрoштока!", queues nothing and returns false.
     bool sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
 
     MainWindow &window_;

@@ -262,3 +262,69 @@ TEST(Maintenance, TheRunnerLeavesARequestQueuedByAnotherWindowAlone)
     EXPECT_EQ(exchange_status().Err, 0);
     EXPECT_EQ(exchange_status().Command, 0x43);
 }
+
+namespace {
+
+// Its row is then gone (another PC deleted it): nothing is there to load.
+void delete_dipstick_777() { Database::current().exec("delete from MSHTOK where N_MS=777"); }
+
+// After the password, the dipsticks window adds dipstick 777 as current and
+// closes; with `then_delete` its row goes right after.
+void script_new_dipstick_777(ui::Capture &capture, bool then_delete)
+{
+    capture.script("TF_parol", [](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText("PRIMUL");
+        p.Edit1KeyDown(Qt::Key_Return);
+    });
+    capture.script("TF_ustMSH1", [then_delete](QDialog &d) {
+        add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "777");
+        if (then_delete)
+            delete_dipstick_777();
+    });
+}
+
+} // namespace
+
+// One behaviour wherever the dipstick to load has no row: the message, no
+// request, and no log line that claims a load.
+TEST(Maintenance, ADipstickWithoutARowIsReportedAndNothingIsLoaded)
+{
+    const struct {
+        const char *what;
+        std::function<void(Started &)> run;
+    } cases[] = {
+        {"write parameters", [](Started &s) {
+             state.link.dipstick.key = 99;
+             s.w.maintenance().writeParameters();
+         }},
+        {"dipstick editing, Yes", [](Started &s) {
+             script_new_dipstick_777(s.capture, true);
+             s.capture.answer(true);
+             s.w.maintenance().editDipsticks();
+         }},
+        {"console editing, Yes", [](Started &s) {
+             script_new_dipstick_777(s.capture, false);
+             // The consoles window opens the dipsticks of the current console;
+             // the row goes once the consoles window has closed.
+             s.capture.script("TF_ustMSH", [](QDialog &d) {
+                 auto &w = static_cast<TF_ustMSH &>(d);
+                 w.Button2->click();
+                 w.Button5->click();
+                 delete_dipstick_777();
+             });
+             s.capture.answer(true);
+             s.w.maintenance().editConsoles();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Started s;
+        settings.current_password = "PRIMUL";
+        c.run(s);
+        EXPECT_EQ(s.capture.messages, QStringList{"Нет данных текущего метрoштока!"});
+        EXPECT_FALSE(s.log().contains("загрузка новых данных")) << s.log().toStdString();
+        EXPECT_FALSE(s.w.exchangeTimer->isActive());
+        EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
+    }
+}
