@@ -9,7 +9,8 @@ namespace zire {
 ZireApplication::ZireApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Zire"));
-    setApplicationDisplayName(ui::application_title);
+    // No display name: X11 and Wayland would append it to every window title,
+    // and the captions are exactly as given.
 }
 
 bool deliver_guarded(const std::function<bool()> &deliver)
@@ -17,11 +18,12 @@ bool deliver_guarded(const std::function<bool()> &deliver)
     try {
         return deliver();
     } catch (const DbError &e) {
-        ui::show_error(db_problem_message(e.text()));
+        ui::show_error(e.text());
     } catch (const std::exception &e) {
         ui::show_error(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ui::show_error(QStringLiteral("Непредвиденная ошибка"));
+        // Nothing to tell but that it happened: no text of our own.
+        ui::show_error(QString());
     }
     return false;
 }

@@ -89,7 +89,7 @@ void ExchangeDriver::trace(const QByteArray &line, bool in_entry)
     QByteArray stamp = format("%02d.%02d %02d:%02d:%02d:%03d", d.day(), d.month(),
                                             t.hour(), t.minute(), t.second(), t.msec() / 10 * 10);
     if (in_entry)
-        stamp += format(" Err=%d", int(StatusPO.Err));
+        stamp += format(" Err=%d", int(status_.Err));
     f.write(stamp + '\n' + line);
 }
 
@@ -105,66 +105,86 @@ void ExchangeDriver::trace_bytes(const char *prefix, const quint8 *bytes, int co
 
 static QByteArray text(const QString &message) { return to_cp1251(message); }
 
+bool ExchangeDriver::take_reply()
+{
+    const int command = status_.Command;
+    // The raw 0x43 record is cleared even when the checksum then fails.
+    if (command == 0x43)
+        replies_.task.raw.fill(0);
+    const std::optional<DecodedReply> reply = decode_reply(command, rx_);
+    if (!reply)
+        return false;
+    if (const auto *task = std::get_if<TaskAttributes>(&reply->value))
+        replies_.task = *task;
+    else if (const auto *par = std::get_if<ConsoleParameters>(&reply->value))
+        replies_.parameters = *par;
+    else if (const auto *record = std::get_if<MeasuredRecord>(&reply->value))
+        replies_.record = *record;
+    if (reply->status)
+        status_.ErrPO = *reply->status;
+    return true;
+}
+
 // Judges a complete answer of `count` bytes (ending in 0x0D). `piecewise` is
 // set when it was gathered over several ticks.
 int ExchangeDriver::judge(int count, bool piecewise)
 {
     // Bytes past the answer read as 0, not as leftovers of an older one.
     const int frame_code = count > 2 ? rx_[2] : 0;
-    if (count >= StatusPO.RxExpected) {
+    if (count >= status_.RxExpected) {
         if (frame_code > 0x0A) {
-            if (parse_reply() == -1) {
-                StatusPO.State = 3;
-                StatusPO.Err = -3;
+            if (!take_reply()) {
+                status_.State = 3;
+                status_.Err = -3;
                 if (piecewise)
                     return 0;
                 trace(text(QStringLiteral("Не совпали контрольные суммы\n")));
                 return -1;
             }
-            StatusPO.Err = 0;
+            status_.Err = 0;
         } else {
-            StatusPO.Err = -2;
+            status_.Err = -2;
         }
-        StatusPO.State = 3;
+        status_.State = 3;
         return 0;
     }
     const int status = count > 12 ? rx_[12] : 0;
     if (status != 0) {
         trace(text(QString::asprintf("ОШИБКА РЕЖИМА %x \n", status)));
-        StatusPO.State = 3;
-        StatusPO.Err = -1;
-        StatusPO.ErrPO = status;
+        status_.State = 3;
+        status_.Err = -1;
+        status_.ErrPO = status;
         return 0;
     }
     if (frame_code > 0x0A)
         trace(text(QString::asprintf("НЕВЕРНЫЙ ФОРМАТ ПОСЫЛКИ принято байтов %d ожидалось %d\n",
-                                     count, int(StatusPO.RxExpected))));
+                                     count, int(status_.RxExpected))));
     else
         trace(text(QString::asprintf("Нет ожидаемых данных в ответе. Принято байтов %d ожидалось %d\n",
-                                     count, int(StatusPO.RxExpected))));
-    StatusPO.State = 3;
-    StatusPO.Err = -1;
+                                     count, int(status_.RxExpected))));
+    status_.State = 3;
+    status_.Err = -1;
     return -1;
 }
 
 int ExchangeDriver::step()
 {
-    if (StatusPO.State == 0 || StatusPO.State == 3)
+    if (status_.State == 0 || status_.State == 3)
         return 0;
     switch (step_) {
     case 0: { // send the request
-        const int length = qBound(0, int(StatusPO.TxLength), buffer_size);
+        const int length = qBound(0, int(status_.TxLength), buffer_size);
         const int written = port_write(tx_, length, frame_wait_ms);
         if (!port_is_open() || written < length || length == 0) {
-            StatusPO.State = 3;
-            StatusPO.Err = -1;
+            status_.State = 3;
+            status_.Err = -1;
             return -1;
         }
         trace_bytes("OUT: ", tx_, length);
-        StatusPO.RxExpected = reply_length(StatusPO.FrameCode == frame_data ? StatusPO.Command : 0);
+        status_.RxExpected = reply_length(status_.FrameCode == frame_data ? status_.Command : 0);
         step_ = 1;
-        StatusPO.State = 2;
-        if (StatusPO.FrameCode != frame_data)
+        status_.State = 2;
+        if (status_.FrameCode != frame_data)
             return 0;
         step_ = 2;
         trace(format("step=%d return 1\n", step_));
@@ -174,20 +194,20 @@ int ExchangeDriver::step()
         std::memset(rx_, 0, sizeof rx_);
         const int n = read_into(0);
         if (n == 0) {
-            StatusPO.State = 3;
-            StatusPO.Err = -1;
+            status_.State = 3;
+            status_.Err = -1;
             trace("TIMEOUT\n");
             return -1;
         }
         trace_bytes("IN: ", rx_, n, true);
-        StatusPO.State = 3;
-        StatusPO.Err = 0;
+        status_.State = 3;
+        status_.Err = 0;
         return 0;
     }
     case 2: { // poll; a lost poll shows as no answer at the next step
         poll_frame();
-        if (port_write(tx_, StatusPO.TxLength, frame_wait_ms) == StatusPO.TxLength)
-            trace_bytes("OUT: ", tx_, StatusPO.TxLength);
+        if (port_write(tx_, status_.TxLength, frame_wait_ms) == status_.TxLength)
+            trace_bytes("OUT: ", tx_, status_.TxLength);
         step_ = 3;
         return 0;
     }
@@ -196,8 +216,8 @@ int ExchangeDriver::step()
         received_ = 0;
         const int n = read_into(0);
         if (n == 0) {
-            StatusPO.State = 3;
-            StatusPO.Err = -1;
+            status_.State = 3;
+            status_.Err = -1;
             trace("TIMEOUT\n");
             return -1;
         }
@@ -212,8 +232,8 @@ int ExchangeDriver::step()
     case 4: { // the rest of an answer that came in pieces
         const int n = read_into(received_);
         if (n == 0) {
-            StatusPO.State = 3;
-            StatusPO.Err = -1;
+            status_.State = 3;
+            status_.Err = -1;
             return -1;
         }
         const int total = received_ + n;
@@ -243,5 +263,7 @@ int port_write(const quint8 *bytes, int length, int wait_ms)
 }
 int port_read(quint8 *dest, int capacity) { return exchange_driver().port_read(dest, capacity); }
 int exchange_step() { return exchange_driver().step(); }
+ExchangeStatus &exchange_status() { return exchange_driver().status(); }
+ConsoleReplies &last_replies() { return exchange_driver().replies(); }
 
 } // namespace zire

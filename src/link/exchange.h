@@ -6,9 +6,11 @@
 //   const int r = exchange_step();
 //   if (r == 1) timer.setInterval(settings.poll_delay);
 //   else if (timer.interval() == settings.poll_delay) timer.setInterval(settings.main_interval);
-//   if (StatusPO.State != 3) { timer.start(); return; }
-//   StatusPO.State = 0;  // then judge StatusPO.Err, StatusPO.ErrPO and the decoded record
+//   if (exchange_status().State != 3) { timer.start(); return; }
+//   exchange_status().State = 0;  // then judge Err, ErrPO and the decoded reply
+// ExchangeRunner (exchange_runner.h) does exactly this for a window.
 #pragma once
+#include "protocol.h"
 #include "serial_port.h"
 
 #include <QDateTime>
@@ -39,7 +41,13 @@ public:
     int step();
 
     // Start the exchange afresh: used when a new request is queued.
-    void restart() { step_ = 0; received_ = 0; }
+    void restart() { step_ = 0; received_ = 0; ++queued_; }
+    // How many requests were queued so far.
+    quint64 queued_count() const { return queued_; }
+
+    ExchangeStatus &status() { return status_; }
+    // The last decoded reply of each command.
+    ConsoleReplies &replies() { return replies_; }
     int current_step() const { return step_; }
 
     quint8 *transmit_buffer() { return tx_; }
@@ -50,6 +58,8 @@ public:
 
 private:
     int judge(int count, bool piecewise);
+    // Decodes the complete answer and keeps it; false on a checksum mismatch.
+    bool take_reply();
     // One trace entry: a timestamp line (with Err for what came in), then the line.
     void trace(const QByteArray &line, bool in_entry = false);
     void trace_bytes(const char *prefix, const quint8 *bytes, int count, bool in_entry = false);
@@ -60,6 +70,9 @@ private:
     quint8 rx_[buffer_size] = {};
     int step_ = 0;
     int received_ = 0;
+    quint64 queued_ = 0;
+    ExchangeStatus status_;
+    ConsoleReplies replies_;
     std::function<QDateTime()> clock_;
 };
 
@@ -78,7 +91,10 @@ int port_write(const quint8 *bytes, int length, int wait_ms);
 int port_read(quint8 *dest, int capacity);
 // One step of the current exchange: 1 = wait the poll delay before the next
 // tick, 0 = wait the main interval, -1 = the exchange failed. Does nothing and
-// returns 0 while StatusPO.State is 0 or 3.
+// returns 0 while the exchange is idle or finished (State 0 or 3).
 int exchange_step();
+// The state of the exchange and the last replies, held by the driver.
+ExchangeStatus &exchange_status();
+ConsoleReplies &last_replies();
 
 } // namespace zire

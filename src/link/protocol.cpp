@@ -9,11 +9,6 @@
 
 namespace zire {
 
-ExchangeStatus StatusPO;
-std::array<quint8, 12> AnswReadAtrZad {};
-ConsoleParameters AnswReadPar;
-MeasuredRecord AnswReadZap;
-
 namespace {
 
 constexpr int header_length = 5;  // 55 56 code power 00
@@ -91,14 +86,12 @@ int reply_length(int command)
     return settings.checksum_flag != 0 ? length - 1 : length;
 }
 
-static quint64 g_queued_count = 0;
-
-quint64 queued_exchange_count() { return g_queued_count; }
+quint64 queued_exchange_count() { return exchange_driver().queued_count(); }
 
 void queue_frame(quint8 frame_code, const quint8 *payload, int length)
 {
-    ++g_queued_count;
     ExchangeDriver &driver = exchange_driver();
+    ExchangeStatus &status = driver.status();
     quint8 *tx = driver.transmit_buffer();
     length = qBound(0, length, ExchangeDriver::buffer_size - 7);
     std::memset(tx, 0, ExchangeDriver::buffer_size);
@@ -115,50 +108,51 @@ void queue_frame(quint8 frame_code, const quint8 *payload, int length)
             tx[total++] = frame_checksum(payload, length);
     }
     tx[total++] = 0x0D;
-    StatusPO.TxLength = total;
-    StatusPO.State = 1;
-    StatusPO.FrameCode = frame_code;
-    StatusPO.Command = length > 6 ? payload[6] : 0;
-    StatusPO.Err = 0;
+    status.TxLength = total;
+    status.State = 1;
+    status.FrameCode = frame_code;
+    status.Command = length > 6 ? payload[6] : 0;
+    status.Err = 0;
     driver.restart();
 }
 
 void poll_frame()
 {
-    quint8 *tx = exchange_driver().transmit_buffer();
+    ExchangeDriver &driver = exchange_driver();
     const quint8 frame[6] = {0x55, 0x56, frame_poll, power_byte(), 0x00, 0x0D};
-    std::memcpy(tx, frame, sizeof frame);
-    StatusPO.TxLength = 6;
-    StatusPO.Err = 0;
+    std::memcpy(driver.transmit_buffer(), frame, sizeof frame);
+    driver.status().TxLength = 6;
+    driver.status().Err = 0;
 }
 
-int parse_reply()
+std::optional<DecodedReply> decode_reply(int command, const quint8 *frame)
 {
-    const int command = StatusPO.Command;
     const int length = reply_payload_length(command);
-    const quint8 *p = exchange_driver().receive_buffer() + header_length;
-    if (command == 0x43)
-        AnswReadAtrZad.fill(0);
+    const quint8 *p = frame + header_length;
     if (settings.checksum_flag == 0 && frame_checksum(p, length) != p[length])
-        return -1;
+        return std::nullopt;
+    DecodedReply reply;
     switch (command) {
-    case 0x40:
-        AnswReadPar = {};
-        AnswReadPar.N_MS = (p[8] << 8) | p[9];
-        AnswReadPar.N_KANAL = qint8(p[10]);
-        AnswReadPar.POWER = qint8(p[11]);
-        AnswReadPar.VERSPO = p[12];
-        state.link.dipstick.number = AnswReadPar.N_MS;
+    case 0x40: {
+        ConsoleParameters par;
+        par.N_MS = (p[8] << 8) | p[9];
+        par.N_KANAL = qint8(p[10]);
+        par.POWER = qint8(p[11]);
+        par.VERSPO = p[12];
+        reply.value = par;
         break;
-    case 0x43:
-        std::memcpy(AnswReadAtrZad.data(), p, AnswReadAtrZad.size());
-        StatusPO.SDB = qint8(p[8]);
-        StatusPO.NTTN = (p[9] << 8) | p[10];
-        StatusPO.NDB = qint8(p[11]);
+    }
+    case 0x43: {
+        TaskAttributes task;
+        std::memcpy(task.raw.data(), p, task.raw.size());
+        task.SDB = qint8(p[8]);
+        task.NTTN = (p[9] << 8) | p[10];
+        task.NDB = qint8(p[11]);
+        reply.value = task;
         break;
+    }
     case 0x46: {
-        AnswReadZap = {};
-        MeasuredRecord &r = AnswReadZap;
+        MeasuredRecord r;
         r.Measured = p[9];
         r.HH = p[10];
         r.NN = p[11];
@@ -174,6 +168,7 @@ int parse_reply()
         if (p[35] != 0)
             r.T = -r.T;
         r.P = (qint8(p[38]) * 256 + p[39]) * 10 + p[40];
+        reply.value = r;
         break;
     }
     default:
@@ -181,15 +176,15 @@ int parse_reply()
     }
     // Every known reply carries its status byte at payload byte 7.
     if (length > 7)
-        StatusPO.ErrPO = p[7];
-    return 0;
+        reply.status = p[7];
+    return reply;
 }
 
-void link_check() { queue_frame(frame_link_check, nullptr, 0); }
+void request_link_check() { queue_frame(frame_link_check, nullptr, 0); }
 
-void recive_comm40() { queue_data(request(0x40, 8)); }
+void request_console_parameters() { queue_data(request(0x40, 8)); }
 
-void recive_comm41(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo)
+void request_write_parameters(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8 verspo)
 {
     QByteArray p = request(0x41, 13);
     p[8] = char(dipstick_number >> 8);
@@ -200,9 +195,9 @@ void recive_comm41(quint16 dipstick_number, quint8 n_kanal, quint8 power, quint8
     queue_data(p);
 }
 
-void recive_comm43() { queue_data(request(0x43, 8)); }
+void request_task_attributes() { queue_data(request(0x43, 8)); }
 
-void recive_comm44(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
+void request_write_task_attributes(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
 {
     QByteArray p = request(0x44, 12);
     p[8] = char(tip_bd);
@@ -212,14 +207,14 @@ void recive_comm44(quint8 tip_bd, quint16 task_number, quint8 kol_tc)
     queue_data(p);
 }
 
-void recive_comm46(quint8 n)
+void request_record(quint8 n)
 {
     QByteArray p = request(0x46, 9);
     p[8] = char(n);
     queue_data(p);
 }
 
-void recive_comm47(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp)
+void request_write_record(quint8 n, const QString &num_tc, const QString &tip_tc, const QString &codenp)
 {
     QByteArray p = request(0x47, 32);
     p[8] = char(n);
@@ -229,9 +224,9 @@ void recive_comm47(quint8 n, const QString &num_tc, const QString &tip_tc, const
     queue_data(p);
 }
 
-void recive_comm49() { recive_comm49(QDateTime::currentDateTime()); }
+void request_set_clock() { request_set_clock(QDateTime::currentDateTime()); }
 
-void recive_comm49(const QDateTime &now)
+void request_set_clock(const QDateTime &now)
 {
     QByteArray p = request(0x49, 13);
     p[8] = char(now.time().hour());

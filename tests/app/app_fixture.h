@@ -1,8 +1,10 @@
 // A data folder with the supplied database, a console row and the simulator.
 #pragma once
-#include "TF_main.h"
+#include "console_maintenance.h"
+#include "main_window.h"
 #include "TF_ustMSH1.h"
 #include "database.h"
+#include "exchange.h"
 #include "dbtestsupport.h"
 #include "messages.h"
 #include "state.h"
@@ -29,10 +31,16 @@ inline void add_current_console(int address, const QString &port, int dipstick, 
 }
 
 // A fresh home with the supplied database, prepared before start-up runs.
+// The process-wide values start as in a fresh process and are put back at the end.
 class StartupHome : public TempHome {
 public:
     explicit StartupHome(const std::function<void()> &prepare = {})
+        : saved_settings_(settings), saved_state_(state)
     {
+        settings = Settings{};
+        state = AppState{};
+        exchange_status() = ExchangeStatus{}; // ErrPO outlives exchanges
+        last_replies() = ConsoleReplies{};
         install_database(*this);
         if (prepare) {
             Database::current().open(data("Zire.gdb"), DbCredentials{});
@@ -40,6 +48,15 @@ public:
             Database::current().close();
         }
     }
+    ~StartupHome()
+    {
+        settings = saved_settings_;
+        state = saved_state_;
+    }
+
+private:
+    Settings saved_settings_;
+    AppState saved_state_;
 };
 
 // In the dipsticks window: adds a current dipstick with the given list
@@ -56,10 +73,10 @@ inline void add_current_dipstick_and_exit(TF_ustMSH1 &m, const QString &number, 
     m.Button3->click();
 }
 
-// Runs Timer1 until the current exchange has been handled.
-inline bool run_exchange(TF_main &w)
+// Runs the main window's exchange timer until the current exchange has been handled.
+inline bool run_exchange(MainWindow &w)
 {
-    return wait_until([&w] { return !w.Timer1->isActive(); }, 15000);
+    return wait_until([&w] { return !w.exchangeTimer->isActive(); }, 15000);
 }
 
 } // namespace zire::test

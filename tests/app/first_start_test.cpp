@@ -4,7 +4,7 @@
 #include "TF_ustMSH.h"
 #include "TF_ustMSH1.h"
 #include "TF_vedprot.h"
-#include "protocol.h"
+#include "exchange.h"
 #include "text1251.h"
 
 #include <QCheckBox>
@@ -18,8 +18,6 @@ using namespace zire::test;
 TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
 {
     StartupHome home;
-    StatusPO = ExchangeStatus{};
-    state.link.console.key = state.link.dipstick.key = state.chosen.dipstick.key = state.chosen.console.key = 0;
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());
     ui::Capture capture;
@@ -44,21 +42,21 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
         w.Button5->click();
     });
 
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_EQ(capture.shown, (QStringList{"TF_vedprot", "TF_ustMSH", "TF_ustMSH1"}));
     EXPECT_EQ(read_file(home.data("VP.dat")), pack_int32({1}));
     EXPECT_EQ(read_file(home.data("TFD.dat")), pack_int32({1, 1}) + QByteArray(250, '\0'));
     EXPECT_FALSE(w.endRequested());
-    EXPECT_EQ(w.Label3->text(), QString("1"));
-    EXPECT_EQ(w.Label4->text(), QString("345"));
-    EXPECT_EQ(w.Label6->text(), QString("0 (с плотномером)"));
+    EXPECT_EQ(w.consoleAddressLabel->text(), QString("1"));
+    EXPECT_EQ(w.dipstickNumberLabel->text(), QString("345"));
+    EXPECT_EQ(w.consoleVersionLabel->text(), QString("0 (с плотномером)"));
 
-    ASSERT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(w.exchangeTimer->isActive());
     ASSERT_TRUE(run_exchange(w));
     EXPECT_EQ(capture.messages.last(), QString("Связь установлена!"));
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
-    w.FormClose();
+    w.finish();
 }
 
 TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
@@ -68,21 +66,20 @@ TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
     });
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
-    state.link.dipstick.key = state.link.dipstick.number = state.chosen.dipstick.key = 0;
     ui::Capture capture;
     capture.script("TF_ustMSH1", [](QDialog &d) {
         auto &m = static_cast<TF_ustMSH1 &>(d);
         EXPECT_EQ(m.ConsoleKey, 1);
         add_current_dipstick_and_exit(m, "512", 1, 2, 1);
     });
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_EQ(capture.shown, QStringList{"TF_ustMSH1"});
-    EXPECT_EQ(w.Label3->text(), QString("4"));
-    EXPECT_EQ(w.Label4->text(), QString("512"));
-    EXPECT_EQ(w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(w.consoleAddressLabel->text(), QString("4"));
+    EXPECT_EQ(w.dipstickNumberLabel->text(), QString("512"));
+    EXPECT_EQ(w.consoleVersionLabel->text(), QString("1(без плотномера)"));
     EXPECT_EQ(state.link.dipstick.number, 512);
     EXPECT_NE(state.link.dipstick.key, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
-    w.FormClose();
+    w.finish();
 }

@@ -29,8 +29,8 @@ TEST(Startup, PreparedFolderWritesDefaultsLogsAndChecksTheLink)
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
 
     EXPECT_EQ(read_file(home.data("TOUTN.dat")), pack_int32({200, 800}));
     EXPECT_EQ(read_file(home.data("KS.dat")), pack_int32({0}));
@@ -45,19 +45,19 @@ TEST(Startup, PreparedFolderWritesDefaultsLogsAndChecksTheLink)
     EXPECT_TRUE(log_text(home).contains(" Адрес ПУ- 1.\n"));
     EXPECT_TRUE(log_text(home).contains(" Номер метршт.- 57.\n"));
     EXPECT_TRUE(log_text(home).contains(" Версия ПУ- 0.\n"));
-    EXPECT_EQ(w.Label3->text(), QString("1"));
-    EXPECT_EQ(w.Label4->text(), QString("57"));
-    EXPECT_EQ(w.Label6->text(), QString("0 (с плотномером)"));
+    EXPECT_EQ(w.consoleAddressLabel->text(), QString("1"));
+    EXPECT_EQ(w.dipstickNumberLabel->text(), QString("57"));
+    EXPECT_EQ(w.consoleVersionLabel->text(), QString("0 (с плотномером)"));
     EXPECT_EQ(settings.next_task_number, 1);
     EXPECT_EQ(Database::current().scalar("select NUMTTN from NUMTTN").toInt(), 1);
 
-    ASSERT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(w.exchangeTimer->isActive());
     ASSERT_TRUE(run_exchange(w));
     EXPECT_EQ(capture.messages, QStringList{"Связь установлена!"});
     const QString trace = QString::fromLatin1(read_file(home.data("protPO.txt")));
     EXPECT_TRUE(trace.contains("OUT: 55 56 07 00 00 0d \n")) << trace.toStdString();
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(", ").toStdString();
-    w.FormClose();
+    w.finish();
 }
 
 TEST(Startup, VersionLabelAndExistingCounter)
@@ -69,15 +69,15 @@ TEST(Startup, VersionLabelAndExistingCounter)
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
-    EXPECT_EQ(w.Label6->text(), QString("2(без плотномера)"));
+    MainWindow w;
+    w.start();
+    EXPECT_EQ(w.consoleVersionLabel->text(), QString("2(без плотномера)"));
     EXPECT_EQ(settings.next_task_number, 41);
     // No device on COM9: the port stays closed and the timer off.
     EXPECT_EQ(capture.messages, QStringList{"Ошибка открытия порта"});
     EXPECT_TRUE(log_text(home).endsWith(" Ошибка открытия порта.\n"));
-    EXPECT_FALSE(w.Timer1->isActive());
-    w.FormClose();
+    EXPECT_FALSE(w.exchangeTimer->isActive());
+    w.finish();
 }
 
 TEST(Startup, DatabaseFailureStopsTheGuardedBlockWithThePortClosed)
@@ -86,15 +86,15 @@ TEST(Startup, DatabaseFailureStopsTheGuardedBlockWithThePortClosed)
     write_file(home.data("Zire.gdb"), "this is not a database");
     write_file(home.data("VP.dat"), pack_int32({0}));
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     ASSERT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n"));
     EXPECT_GT(capture.messages[0].size(), QString("Проблемы обращения к БД Zire.gdb! \n").size());
     EXPECT_TRUE(log_text(home).endsWith(" Ошибка открытия БД Zire.gdb при загрузке.\n"));
     EXPECT_FALSE(exchange_driver().port_is_open());
-    EXPECT_FALSE(w.Timer1->isActive());
-    w.FormClose();
+    EXPECT_FALSE(w.exchangeTimer->isActive());
+    w.finish();
 }
 
 TEST(Startup, SecondCopyEndsSilently)
@@ -103,12 +103,12 @@ TEST(Startup, SecondCopyEndsSilently)
     QLockFile first(data_file("zire.lock"));
     ASSERT_TRUE(first.tryLock(0));
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_TRUE(w.endRequested());
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_FALSE(QFile::exists(home.data("Prot.txt")));
-    w.FormClose();
+    w.finish();
     EXPECT_FALSE(QFile::exists(ini_path())) << "the running copy's INI is left alone";
 }
 
@@ -120,8 +120,8 @@ TEST(Startup, DamagedSettingsFilesAreRewrittenWithDefaults)
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_EQ(settings.main_interval, 200);
     EXPECT_EQ(read_file(home.data("TOUTN.dat")), pack_int32({200, 800}));
     EXPECT_EQ(read_file(home.data("KS.dat")), pack_int32({0}));
@@ -129,7 +129,7 @@ TEST(Startup, DamagedSettingsFilesAreRewrittenWithDefaults)
     const QString log = log_text(home);
     EXPECT_TRUE(log.contains(" Файл TOUTN.dat поврежден, записаны значения по умолчанию.\n"));
     EXPECT_TRUE(log.contains(" Файл KS.dat поврежден, записаны значения по умолчанию.\n"));
-    w.FormClose();
+    w.finish();
 }
 
 TEST(Startup, CloseSavesSkinAndDateErrorFlag)
@@ -144,15 +144,15 @@ TEST(Startup, CloseSavesSkinAndDateErrorFlag)
     write_file(home.data("VP.dat"), pack_int32({0}));
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_EQ(w.skinName(), QString("Topaz (internal)"));
     EXPECT_EQ(settings.date_error_flag, 1);
-    w.WriteTaskClick();
+    w.writeTaskToConsole();
     EXPECT_EQ(capture.messages.last(), QString("Проведите установку даты и времени в пульте!"));
     w.selectSkin("WLM (internal)");
     settings.date_error_flag = 0;
-    w.FormClose();
+    w.finish();
     const QByteArray ini = read_file(ini_path());
     EXPECT_TRUE(ini.contains(to_cp1251("[Параметры]\r\n")));
     EXPECT_TRUE(ini.contains("SkinName=WLM (internal)\r\n"));
@@ -168,11 +168,11 @@ TEST(Startup, LockLeftByACrashedCopyDoesNotKeepTheProgramOut)
     write_file(home.data("zire.lock"),
                "2147483646\nzire\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     EXPECT_FALSE(w.endRequested());
-    EXPECT_EQ(w.Label3->text(), QString("1"));
-    w.FormClose();
+    EXPECT_EQ(w.consoleAddressLabel->text(), QString("1"));
+    w.finish();
 }
 
 TEST(Startup, FailingUpgradeStatementLeavesThePortClosedAndNoLinkCheck)
@@ -185,15 +185,15 @@ TEST(Startup, FailingUpgradeStatementLeavesThePortClosedAndNoLinkCheck)
     ConsoleSim sim;
     ASSERT_TRUE(sim.ready());
     ui::Capture capture;
-    TF_main w;
-    w.FormShow();
+    MainWindow w;
+    w.start();
     ASSERT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n"));
     EXPECT_TRUE(capture.messages[0].contains("TIPTC")) << capture.messages[0].toStdString();
     EXPECT_TRUE(log_text(home).endsWith(" Ошибка открытия БД Zire.gdb при загрузке.\n"));
     EXPECT_FALSE(exchange_driver().port_is_open());
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.exchangeTimer->isActive());
     EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
     EXPECT_TRUE(capture.shown.isEmpty()); // stopped before the trace and console windows
-    w.FormClose();
+    w.finish();
 }

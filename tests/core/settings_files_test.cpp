@@ -30,7 +30,7 @@ TEST(SettingsFiles, ShortOrMissingFileReadsAsMissing)
 
 TEST(SettingsFiles, PasswordRoundTripsThroughTenScrambledBytes)
 {
-    for (const QString pw : {QStringLiteral("PRIMUL"), QStringLiteral("зИр1"), QStringLiteral("a")}) {
+    for (const QString &pw : {QStringLiteral("PRIMUL"), QStringLiteral("зИр1"), QStringLiteral("a")}) {
         const QByteArray bytes = scramble_password(pw);
         ASSERT_EQ(bytes.size(), 10);
         EXPECT_FALSE(bytes.left(pw.size()).contains('\0'));

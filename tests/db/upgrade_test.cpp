@@ -20,6 +20,50 @@ using Row = QMap<QString, QString>;
 
 const QString fio_step = "alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251";
 
+// Every statement the upgrade runs on the first release, in its order.
+const QStringList first_release_upgrade = {
+    "insert into TIPTC(NAME,NUM) values('    ',0)",
+    "insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)",
+    "alter table TTN_TIME_P add ERRORS varchar(20)", "update TTN_TIME_P set ERRORS=''",
+    "alter table MSHTOK add VERSPO numeric(2,0)", "update MSHTOK set VERSPO=0",
+    "alter table TTN_TC add PRIZ_HW numeric(2,0)", "update TTN_TC set PRIZ_HW=1",
+    "alter table TTN_TC add PRIZ_P numeric(2,0)", "update TTN_TC set PRIZ_P=1",
+    "alter table TTN_TCY add PRIZ_HW numeric(2,0)", "update TTN_TCY set PRIZ_HW=1",
+    "alter table TTN_TCY add PRIZ_P numeric(2,0)", "update TTN_TCY set PRIZ_P=1",
+    "alter table TTN_TIME add PRIZ_HW numeric(2,0)", "update TTN_TIME set PRIZ_HW=0",
+    "alter table TTN_TIME add PRIZ_P numeric(2,0)", "update TTN_TIME set PRIZ_P=0",
+    "alter table TTN_TC add P_20 double precision", "update TTN_TC set P_20=0",
+    "alter table TTN_TCY add P_20 double precision", "update TTN_TCY set P_20=0",
+    "alter table TTN_TIME add P_20 double precision", "update TTN_TIME set P_20=0",
+    "alter table TTN_TC add KODSEND numeric(9,0)",
+    " update TTN_TC set KODSEND   = ( select KODSEND from TTN where TTN.NUMTTN= TTN_TC.NUMTTN)",
+    "alter table TTN_TCY add KODSEND numeric(9,0)",
+    " update TTN_TCY set KODSEND   = ( select KODSEND from TTN_Y where TTN_Y.NUMTTN= TTN_TCY.NUMTTN)",
+    "alter table TTN_TIME add KODSEND numeric(9,0)",
+    "alter table TTN_TC add DATEZ Date", "update TTN_TC set DATEZ=DATE1",
+    "alter table TTN_TC add TIMEZ char(8)", "update TTN_TC set TIMEZ=TIME1",
+    "alter table TTN_TCY add DATEZ Date", "update TTN_TCY set DATEZ=DATE1",
+    "alter table TTN_TCY add TIMEZ char(8)", "update TTN_TCY set TIMEZ=TIME1",
+    "alter table TTN_TIME add DATEZ Date", "update TTN_TIME set DATEZ=DATE1",
+    "alter table TTN_TIME add TIMEZ char(8)", "update TTN_TIME set TIMEZ=TIME1",
+    "alter table TTN_TIME_P add DATEZ Date", "update TTN_TIME_P set DATEZ=DATE1",
+    "alter table TTN_TIME_P add TIMEZ char(8)", "update TTN_TIME_P set TIMEZ=TIME1",
+    "insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1)",
+    "alter table TTN_TC add N_NAKLAD varchar(20)", "update TTN_TC set N_NAKLAD=''",
+    "alter table TTN_TCY add N_NAKLAD varchar(20)", "update TTN_TCY set N_NAKLAD=''",
+    "alter table TTN_TIME add N_NAKLAD varchar(20)",
+    fio_step,
+    "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1",
+    "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1",
+    // Added columns go back to their places: VERSPO before TEK, N_NAKLAD and NUMZ before DATEZ.
+    "alter table MSHTOK alter column VERSPO position 6",
+    "alter table TTN_TC alter column N_NAKLAD position 35",
+    "alter table TTN_TC alter column NUMZ position 36",
+    "alter table TTN_TCY alter column N_NAKLAD position 35",
+    "alter table TTN_TCY alter column NUMZ position 36",
+    "alter table TTN_TIME alter column N_NAKLAD position 36",
+};
+
 QString cell(const QVariant &v)
 {
     if (v.isNull())
@@ -124,48 +168,7 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     open_fixture("old_release.sql");
     run_schema_upgrade(db);
 
-    EXPECT_EQ(last_upgrade_statements(), (QStringList{
-        "insert into TIPTC(NAME,NUM) values('    ',0)",
-        "insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)",
-        "alter table TTN_TIME_P add ERRORS varchar(20)", "update TTN_TIME_P set ERRORS=''",
-        "alter table MSHTOK add VERSPO numeric(2,0)", "update MSHTOK set VERSPO=0",
-        "alter table TTN_TC add PRIZ_HW numeric(2,0)", "update TTN_TC set PRIZ_HW=1",
-        "alter table TTN_TC add PRIZ_P numeric(2,0)", "update TTN_TC set PRIZ_P=1",
-        "alter table TTN_TCY add PRIZ_HW numeric(2,0)", "update TTN_TCY set PRIZ_HW=1",
-        "alter table TTN_TCY add PRIZ_P numeric(2,0)", "update TTN_TCY set PRIZ_P=1",
-        "alter table TTN_TIME add PRIZ_HW numeric(2,0)", "update TTN_TIME set PRIZ_HW=0",
-        "alter table TTN_TIME add PRIZ_P numeric(2,0)", "update TTN_TIME set PRIZ_P=0",
-        "alter table TTN_TC add P_20 double precision", "update TTN_TC set P_20=0",
-        "alter table TTN_TCY add P_20 double precision", "update TTN_TCY set P_20=0",
-        "alter table TTN_TIME add P_20 double precision", "update TTN_TIME set P_20=0",
-        "alter table TTN_TC add KODSEND numeric(9,0)",
-        " update TTN_TC set KODSEND   = ( select KODSEND from TTN where TTN.NUMTTN= TTN_TC.NUMTTN)",
-        "alter table TTN_TCY add KODSEND numeric(9,0)",
-        " update TTN_TCY set KODSEND   = ( select KODSEND from TTN_Y where TTN_Y.NUMTTN= TTN_TCY.NUMTTN)",
-        "alter table TTN_TIME add KODSEND numeric(9,0)",
-        "alter table TTN_TC add DATEZ Date", "update TTN_TC set DATEZ=DATE1",
-        "alter table TTN_TC add TIMEZ char(8)", "update TTN_TC set TIMEZ=TIME1",
-        "alter table TTN_TCY add DATEZ Date", "update TTN_TCY set DATEZ=DATE1",
-        "alter table TTN_TCY add TIMEZ char(8)", "update TTN_TCY set TIMEZ=TIME1",
-        "alter table TTN_TIME add DATEZ Date", "update TTN_TIME set DATEZ=DATE1",
-        "alter table TTN_TIME add TIMEZ char(8)", "update TTN_TIME set TIMEZ=TIME1",
-        "alter table TTN_TIME_P add DATEZ Date", "update TTN_TIME_P set DATEZ=DATE1",
-        "alter table TTN_TIME_P add TIMEZ char(8)", "update TTN_TIME_P set TIMEZ=TIME1",
-        "insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1)",
-        "alter table TTN_TC add N_NAKLAD varchar(20)", "update TTN_TC set N_NAKLAD=''",
-        "alter table TTN_TCY add N_NAKLAD varchar(20)", "update TTN_TCY set N_NAKLAD=''",
-        "alter table TTN_TIME add N_NAKLAD varchar(20)",
-        fio_step,
-        "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1",
-        "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1",
-        // Added columns go back to their places: VERSPO before TEK, N_NAKLAD and NUMZ before DATEZ.
-        "alter table MSHTOK alter column VERSPO position 6",
-        "alter table TTN_TC alter column N_NAKLAD position 35",
-        "alter table TTN_TC alter column NUMZ position 36",
-        "alter table TTN_TCY alter column N_NAKLAD position 35",
-        "alter table TTN_TCY alter column NUMZ position 36",
-        "alter table TTN_TIME alter column N_NAKLAD position 36",
-    }));
+    EXPECT_EQ(last_upgrade_statements(), first_release_upgrade);
     expect_schema_order();
 
     const Row archive = {{"PRIZ_HW", "1"}, {"PRIZ_P", "1"}, {"P_20", "0"}, {"N_NAKLAD", ""}, {"NUMZ", "1"}};

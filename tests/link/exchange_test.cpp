@@ -104,10 +104,10 @@ const QByteArray poll_bytes = hex("55 56 05 00 00 0d");
 
 TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 {
-    recive_comm43();
+    request_task_attributes();
     EXPECT_EQ(exchange_step(), 1);
-    EXPECT_EQ(StatusPO.State, 2);
-    EXPECT_EQ(StatusPO.RxExpected, 19);
+    EXPECT_EQ(exchange_status().State, 2);
+    EXPECT_EQ(exchange_status().RxExpected, 19);
     EXPECT_EQ(hex_of(peer_receive(request43.size())), hex_of(request43));
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(hex_of(peer_receive(6)), hex_of(poll_bytes));
@@ -115,16 +115,16 @@ TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
     const QByteArray answer = reply_frame(reply_payload(0x43, 0, hex("02 01 05 03"), 12));
     peer_send(answer.left(10));
     EXPECT_EQ(exchange_step(), 0);
-    EXPECT_EQ(StatusPO.State, 2);
+    EXPECT_EQ(exchange_status().State, 2);
     peer_send(answer.mid(10));
     EXPECT_EQ(exchange_step(), 0);
 
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
-    EXPECT_EQ(StatusPO.SDB, 2);
-    EXPECT_EQ(StatusPO.NTTN, 261);
-    EXPECT_EQ(StatusPO.NDB, 3);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
+    EXPECT_EQ(last_replies().task.SDB, 2);
+    EXPECT_EQ(last_replies().task.NTTN, 261);
+    EXPECT_EQ(last_replies().task.NDB, 3);
     EXPECT_EQ(trace_file(), (out_entry(request43) + entry("step=2 return 1") + out_entry(poll_bytes)
                              + in_entry(answer.left(10)) + in_entry(answer)).toStdString());
 }
@@ -132,48 +132,48 @@ TEST_F(LinkExchange, AnswerInTwoPiecesIsGatheredAndDecoded)
 TEST_F(LinkExchange, NoAnswerEndsWithTimeout)
 {
     const QByteArray frame = hex("55 56 02 00 00 23 24 25 26 00 01 40 00 45 0d");
-    recive_comm40();
+    request_console_parameters();
     EXPECT_EQ(exchange_step(), 1);
     EXPECT_EQ(hex_of(peer_receive(frame.size())), hex_of(frame));
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(hex_of(peer_receive(6)), hex_of(poll_bytes));
     EXPECT_EQ(exchange_step(), -1);
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, -1);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, -1);
     EXPECT_EQ(trace_file(), (out_entry(frame) + entry("step=2 return 1") + out_entry(poll_bytes)
                              + entry("TIMEOUT")).toStdString());
 
     QFile::remove(home.data("protPO.txt"));
-    StatusPO.ErrPO = 5;
-    link_check();
+    exchange_status().ErrPO = 5;
+    request_link_check();
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(exchange_step(), -1);
-    EXPECT_EQ(StatusPO.Err, -1);
-    EXPECT_EQ(StatusPO.ErrPO, 5);
+    EXPECT_EQ(exchange_status().Err, -1);
+    EXPECT_EQ(exchange_status().ErrPO, 5);
     EXPECT_EQ(trace_file(), (out_entry(hex("55 56 07 00 00 0d")) + entry("TIMEOUT")).toStdString());
 }
 
 TEST_F(LinkExchange, LinkCheckTakesAnyBytesAsAnswer)
 {
-    StatusPO.ErrPO = 254;
+    exchange_status().ErrPO = 254;
     state.link.console.power = 1;
-    link_check();
+    request_link_check();
     EXPECT_EQ(exchange_step(), 0);
-    EXPECT_EQ(StatusPO.State, 2);
+    EXPECT_EQ(exchange_status().State, 2);
     EXPECT_EQ(hex_of(peer_receive(6)), "55 56 07 01 00 0d");
     peer_send(hex("ff 00"));
     EXPECT_EQ(exchange_step(), 0);
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, 0);
-    EXPECT_EQ(StatusPO.ErrPO, 254);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, 0);
+    EXPECT_EQ(exchange_status().ErrPO, 254);
     EXPECT_EQ(trace_file(), (out_entry(hex("55 56 07 01 00 0d")) + in_entry(hex("ff 00"))).toStdString());
 }
 
 TEST_F(LinkExchange, NothingQueuedDoesNothing)
 {
     EXPECT_EQ(exchange_step(), 0);
-    EXPECT_EQ(StatusPO.State, 0);
-    EXPECT_EQ(StatusPO.Err, 0);
+    EXPECT_EQ(exchange_status().State, 0);
+    EXPECT_EQ(exchange_status().Err, 0);
     int waiting = -1;
     ASSERT_EQ(::ioctl(master_, FIONREAD, &waiting), 0);
     EXPECT_EQ(waiting, 0);
@@ -219,8 +219,8 @@ TEST_F(LinkExchange, JudgingTheAnswer)
     for (const Judgement &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(home.data("protPO.txt"));
-        StatusPO.ErrPO = 99;
-        recive_comm46(1);
+        exchange_status().ErrPO = 99;
+        request_record(1);
         EXPECT_EQ(exchange_step(), 1);
         EXPECT_EQ(peer_receive(16).size(), 16);
         EXPECT_EQ(exchange_step(), 0);
@@ -233,9 +233,9 @@ TEST_F(LinkExchange, JudgingTheAnswer)
             result = exchange_step();
         }
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(StatusPO.State, 3);
-        EXPECT_EQ(StatusPO.Err, c.err);
-        EXPECT_EQ(StatusPO.ErrPO, c.errpo);
+        EXPECT_EQ(exchange_status().State, 3);
+        EXPECT_EQ(exchange_status().Err, c.err);
+        EXPECT_EQ(exchange_status().ErrPO, c.errpo);
         const std::string trace = trace_file();
         const std::string tail = (in_entry(gathered.left(ExchangeDriver::trace_max_bytes))
                                   + (c.message.isEmpty() ? QByteArray() : entry(c.message))).toStdString();
@@ -246,7 +246,7 @@ TEST_F(LinkExchange, JudgingTheAnswer)
 TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
 {
     settings.trace_flag = 0;
-    link_check();
+    request_link_check();
     exchange_step();
     EXPECT_EQ(peer_receive(6).size(), 6);
     EXPECT_FALSE(QFile::exists(home.data("protPO.txt")));
@@ -255,16 +255,16 @@ TEST_F(LinkExchange, TraceOnlyWhileTracingIsOn)
 TEST_F(LinkExchange, TraceThatCannotBeOpenedIsSkipped)
 {
     ASSERT_TRUE(QDir().mkpath(home.data("protPO.txt")));
-    recive_comm43();
+    request_task_attributes();
     EXPECT_EQ(exchange_step(), 1);
     EXPECT_EQ(hex_of(peer_receive(request43.size())), hex_of(request43));
     EXPECT_EQ(exchange_step(), 0);
     EXPECT_EQ(peer_receive(6).size(), 6);
     peer_send(reply_frame(reply_payload(0x43, 0, hex("01 00 09 00"), 12)));
     EXPECT_EQ(exchange_step(), 0);
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, 0);
-    EXPECT_EQ(StatusPO.NTTN, 9);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, 0);
+    EXPECT_EQ(last_replies().task.NTTN, 9);
 }
 
 TEST(LinkSerialPort, NamesThatCannotBeOpened)

@@ -1,18 +1,21 @@
-// Shared helpers of the link tests: hex bytes, reply frames, a clean link state.
+// Shared helpers of the link tests: reply frames, a clean link state, the simulator.
 #pragma once
 #include "exchange.h"
 #include "state.h"
 #include "protocol.h"
+#include "simsupport.h"
 #include "testsupport.h"
 #include "text1251.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 namespace zire::test {
 
-// "55 56 0d" -> bytes.
-inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
 inline std::string hex_of(const QByteArray &bytes) { return bytes.toHex(' ').toStdString(); }
 
 // Checksum worked out here on its own, for building replies.
@@ -61,10 +64,9 @@ protected:
         settings.trace_flag = 0;
         state.link.console.address = 1;
         state.link.console.power = 0;
-        StatusPO = {};
-        AnswReadAtrZad.fill(0);
-        AnswReadPar = {};
-        AnswReadZap = {};
+        state.link.dipstick = {};
+        exchange_status() = {};
+        last_replies() = {};
         exchange_driver().close_port();
         exchange_driver().set_clock([] {
             return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 123));
@@ -74,7 +76,7 @@ protected:
     {
         exchange_driver().close_port();
         exchange_driver().set_clock({});
-        StatusPO = {};
+        exchange_status() = {};
         settings = saved_settings_;
         state = saved_state_;
     }
@@ -86,6 +88,56 @@ protected:
 private:
     Settings saved_settings_;
     AppState saved_state_;
+};
+
+// The link state above, with the console simulator on ports/COM5 and the
+// port open to it.
+class LinkSimulator : public LinkState {
+protected:
+    void TearDown() override
+    {
+        sim_.reset();
+        LinkState::TearDown();
+    }
+
+    // Starts the simulator and opens the port; false with a reason.
+    ::testing::AssertionResult start(const QStringList &options = {})
+    {
+        // Shorter ticks than the window defaults keep the run brief; the
+        // simulator answers well within them.
+        settings.main_interval = 100;
+        settings.poll_delay = 200;
+        sim_ = std::make_unique<ConsoleSim>(options, QStringLiteral("COM5"));
+        if (!sim_->ready())
+            return ::testing::AssertionFailure() << sim_->error();
+        if (!open_port(QStringLiteral("COM5")))
+            return ::testing::AssertionFailure() << "cannot open COM5";
+        return ::testing::AssertionSuccess();
+    }
+
+    QString command(const char *text) { return sim_->command(QString::fromUtf8(text)); }
+
+    // Runs a request as a window's timer would, tick by tick; returns Err.
+    static int run(const std::function<void()> &queue)
+    {
+        queue();
+        int interval = settings.main_interval;
+        for (int tick = 0; tick < 20; ++tick) {
+            QThread::msleep(ulong(interval));
+            const int r = exchange_step();
+            if (r == 1)
+                interval = settings.poll_delay;
+            else if (interval == settings.poll_delay)
+                interval = settings.main_interval;
+            if (exchange_status().State == 3) {
+                exchange_status().State = 0;
+                return exchange_status().Err;
+            }
+        }
+        return -99; // never finished
+    }
+
+    std::unique_ptr<ConsoleSim> sim_;
 };
 
 } // namespace zire::test

@@ -1,10 +1,7 @@
 // The driver and the request routines against the console simulator, end to end.
 #include "link_fixture.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
 #include <functional>
 
@@ -13,129 +10,57 @@ using namespace zire::test;
 
 namespace {
 
-class LinkSimulator : public LinkState {
-protected:
-    void TearDown() override
-    {
-        if (sim_.state() != QProcess::NotRunning) {
-            sim_.write("quit\n");
-            if (!sim_.waitForFinished(3000)) {
-                sim_.kill();
-                sim_.waitForFinished(3000);
-            }
-        }
-        LinkState::TearDown();
-    }
-
-    // Starts the simulator on ports/COM5 and opens the port; false with a reason.
-    ::testing::AssertionResult start(const QStringList &options = {})
-    {
-        // Shorter ticks than the window defaults keep the run brief; the
-        // simulator answers well within them.
-        settings.main_interval = 100;
-        settings.poll_delay = 200;
-        sim_.setProgram(build_dir() + QStringLiteral("/zire-console-sim"));
-        sim_.setArguments(QStringList {QStringLiteral("--port"), QStringLiteral("COM5")} + options);
-        sim_.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // XDG_DATA_HOME of TempHome
-        sim_.start();
-        if (!sim_.waitForStarted(5000))
-            return ::testing::AssertionFailure() << "cannot start " << sim_.program().toStdString();
-        const QString ready = line();
-        if (!ready.startsWith(QStringLiteral("ready COM5 ")))
-            return ::testing::AssertionFailure() << "simulator said: " << ready.toStdString();
-        if (!open_port(QStringLiteral("COM5")))
-            return ::testing::AssertionFailure() << "cannot open COM5";
-        return ::testing::AssertionSuccess();
-    }
-
-    QString line()
-    {
-        QDeadlineTimer deadline(5000);
-        while (!sim_.canReadLine() && !deadline.hasExpired())
-            sim_.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)));
-        return QString::fromUtf8(sim_.readLine()).trimmed();
-    }
-
-    QString command(const char *text)
-    {
-        sim_.write(QByteArray(text) + '\n');
-        return line();
-    }
-
-    // Runs a request as a window's timer would, tick by tick; returns Err.
-    static int run(const std::function<void()> &queue)
-    {
-        queue();
-        int interval = settings.main_interval;
-        for (int tick = 0; tick < 20; ++tick) {
-            QThread::msleep(ulong(interval));
-            const int r = exchange_step();
-            if (r == 1)
-                interval = settings.poll_delay;
-            else if (interval == settings.poll_delay)
-                interval = settings.main_interval;
-            if (StatusPO.State == 3) {
-                StatusPO.State = 0;
-                return StatusPO.Err;
-            }
-        }
-        return -99; // never finished
-    }
-
-    QProcess sim_;
-};
-
 TEST_F(LinkSimulator, WholeDialogueWithTheConsole)
 {
     ASSERT_TRUE(start());
 
-    EXPECT_EQ(run(link_check), 0);
+    EXPECT_EQ(run(request_link_check), 0);
 
-    EXPECT_EQ(run([] { recive_comm41(0x1234, 5, 3, 1); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
-    EXPECT_EQ(run(recive_comm40), 0);
-    EXPECT_EQ(AnswReadPar.N_MS, 0x1234);
-    EXPECT_EQ(AnswReadPar.N_KANAL, 5);
-    EXPECT_EQ(AnswReadPar.POWER, 3);
-    EXPECT_EQ(AnswReadPar.VERSPO, 1);
-    EXPECT_EQ(state.link.dipstick.number, 0x1234);
+    EXPECT_EQ(run([] { request_write_parameters(0x1234, 5, 3, 1); }), 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
+    EXPECT_EQ(run(request_console_parameters), 0);
+    EXPECT_EQ(last_replies().parameters.N_MS, 0x1234);
+    EXPECT_EQ(last_replies().parameters.N_KANAL, 5);
+    EXPECT_EQ(last_replies().parameters.POWER, 3);
+    EXPECT_EQ(last_replies().parameters.VERSPO, 1);
+    EXPECT_EQ(state.link.dipstick.number, 0) << "the caller assigns the number, not the decoder";
 
-    EXPECT_EQ(run([] { recive_comm44(1, 261, 2); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(2, QStringLiteral("51234567"), QStringLiteral("15"), QStringLiteral("1234")); }), 0);
-    EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.SDB, 1);
-    EXPECT_EQ(StatusPO.NTTN, 261);
-    EXPECT_EQ(StatusPO.NDB, 0);
+    EXPECT_EQ(run([] { request_write_task_attributes(1, 261, 2); }), 0);
+    EXPECT_EQ(run([] { request_write_record(1, QStringLiteral("7350123"), QStringLiteral("ЦС"), QStringLiteral("12")); }), 0);
+    EXPECT_EQ(run([] { request_write_record(2, QStringLiteral("51234567"), QStringLiteral("15"), QStringLiteral("1234")); }), 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
+    EXPECT_EQ(last_replies().task.SDB, 1);
+    EXPECT_EQ(last_replies().task.NTTN, 261);
+    EXPECT_EQ(last_replies().task.NDB, 0);
 
     EXPECT_TRUE(command("measure").startsWith(QStringLiteral("ok")));
-    EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.NDB, 2);
-    EXPECT_EQ(run([] { recive_comm46(1); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
-    EXPECT_EQ(AnswReadZap.Measured, 1);
-    EXPECT_STREQ(AnswReadZap.NUM_TC, "7350123");
-    EXPECT_EQ(from_cp1251(QByteArray(AnswReadZap.TIP_TC)), QStringLiteral("ЦС  "));
-    EXPECT_STREQ(AnswReadZap.CODENP, "12");
-    EXPECT_GT(AnswReadZap.HF, 0);
-    EXPECT_EQ(AnswReadZap.HW, 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
+    EXPECT_EQ(last_replies().task.NDB, 2);
+    EXPECT_EQ(run([] { request_record(1); }), 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
+    EXPECT_EQ(last_replies().record.Measured, 1);
+    EXPECT_STREQ(last_replies().record.NUM_TC, "7350123");
+    EXPECT_EQ(from_cp1251(QByteArray(last_replies().record.TIP_TC)), QStringLiteral("ЦС  "));
+    EXPECT_STREQ(last_replies().record.CODENP, "12");
+    EXPECT_GT(last_replies().record.HF, 0);
+    EXPECT_EQ(last_replies().record.HW, 0);
 
-    EXPECT_EQ(run([] { recive_comm49(QDateTime(QDate(2026, 3, 5), QTime(14, 7))); }), 0);
-    EXPECT_EQ(StatusPO.ErrPO, 0);
+    EXPECT_EQ(run([] { request_set_clock(QDateTime(QDate(2026, 3, 5), QTime(14, 7))); }), 0);
+    EXPECT_EQ(exchange_status().ErrPO, 0);
 
     EXPECT_TRUE(command("mode wrong").startsWith(QStringLiteral("ok")));
-    EXPECT_EQ(run(recive_comm43), -1);
-    EXPECT_EQ(StatusPO.ErrPO, 255);
+    EXPECT_EQ(run(request_task_attributes), -1);
+    EXPECT_EQ(exchange_status().ErrPO, 255);
 }
 
 TEST_F(LinkSimulator, FramesWithoutChecksum)
 {
     settings.checksum_flag = 1;
     ASSERT_TRUE(start({QStringLiteral("--no-checksum")}));
-    EXPECT_EQ(run([] { recive_comm44(2, 7, 1); }), 0);
-    EXPECT_EQ(run(recive_comm43), 0);
-    EXPECT_EQ(StatusPO.SDB, 2);
-    EXPECT_EQ(StatusPO.NTTN, 7);
+    EXPECT_EQ(run([] { request_write_task_attributes(2, 7, 1); }), 0);
+    EXPECT_EQ(run(request_task_attributes), 0);
+    EXPECT_EQ(last_replies().task.SDB, 2);
+    EXPECT_EQ(last_replies().task.NTTN, 7);
 }
 
 } // namespace
@@ -149,8 +74,8 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
     settings.main_interval = 200;
     settings.poll_delay = 800;
     settings.trace_flag = 1;
-    EXPECT_EQ(run([] { recive_comm44(1, 9, 1); }), 0);
-    EXPECT_EQ(run([] { recive_comm47(1, QStringLiteral("51234567"), QStringLiteral("66"), QStringLiteral("0001")); }), 0);
+    EXPECT_EQ(run([] { request_write_task_attributes(1, 9, 1); }), 0);
+    EXPECT_EQ(run([] { request_write_record(1, QStringLiteral("51234567"), QStringLiteral("66"), QStringLiteral("0001")); }), 0);
     EXPECT_EQ(command("measure"), QStringLiteral("ok measured 1"));
 
     const struct { const char *fault; int err, errpo, in_entries; const char *last_line; } cases[] = {
@@ -164,15 +89,16 @@ TEST_F(LinkSimulator, FaultsAsTheDriverSeesThem)
         SCOPED_TRACE(c.fault);
         EXPECT_TRUE(command(c.fault).startsWith(QStringLiteral("ok")));
         QFile::remove(home.data("protPO.txt"));
-        AnswReadZap = {};
-        StatusPO.ErrPO = 99;
-        EXPECT_EQ(run([] { recive_comm46(1); }), c.err);
-        EXPECT_EQ(StatusPO.ErrPO, c.errpo);
-        EXPECT_EQ(AnswReadZap.Measured, c.err == 0 ? 1 : 0);
+        last_replies().record = {};
+        exchange_status().ErrPO = 99;
+        EXPECT_EQ(run([] { request_record(1); }), c.err);
+        EXPECT_EQ(exchange_status().ErrPO, c.errpo);
+        EXPECT_EQ(last_replies().record.Measured, c.err == 0 ? 1 : 0);
         const QByteArray trace = read_file(home.data("protPO.txt"));
         EXPECT_EQ(trace.count("\nIN: "), c.in_entries) << trace.toStdString();
-        if (c.last_line)
+        if (c.last_line) {
             EXPECT_TRUE(trace.endsWith(to_cp1251(QString::fromUtf8(c.last_line)) + '\n')) << trace.toStdString();
+        }
         EXPECT_TRUE(command("mode normal").startsWith(QStringLiteral("ok")));
     }
 }

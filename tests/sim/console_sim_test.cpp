@@ -1,5 +1,5 @@
 // zire-console-sim over its pseudo-terminal: exact frames in and out.
-#include "simclient.h"
+#include "simsupport.h"
 #include "paths.h"
 #include "testsupport.h"
 
@@ -102,14 +102,14 @@ class Table : public Line, public ::testing::WithParamInterface<bool> {};
 TEST_P(Table, EveryCommandAnswersByteForByte)
 {
     const bool with_checksum = GetParam();
-    SimClient sim(with_checksum ? QStringList{} : QStringList{"--no-checksum"});
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim(with_checksum ? QStringList{} : QStringList{"--no-checksum"});
+    ASSERT_TRUE(sim.openLine()) << sim.error();
 
     // The link check is echoed at once, without a poll; a poll before any
     // request finds nothing to answer.
-    sim.send(SimClient::link_check_frame);
+    sim.send(ConsoleSim::link_check_frame);
     EXPECT_EQ(spaced_hex(sim.receive(6)), "55 56 07 03 00 0D");
-    sim.send(SimClient::poll_frame);
+    sim.send(ConsoleSim::poll_frame);
     EXPECT_EQ(sim.receive(1, 300), QByteArray());
 
     const auto rows = with_checksum ? std::vector<Row>(std::begin(kWithChecksum), std::end(kWithChecksum))
@@ -120,7 +120,7 @@ TEST_P(Table, EveryCommandAnswersByteForByte)
     }
     // The answer stays held until the next request: a repeated poll gets it again.
     const QByteArray last = hex(rows.back().reply);
-    sim.send(SimClient::poll_frame);
+    sim.send(ConsoleSim::poll_frame);
     EXPECT_EQ(spaced_hex(sim.receive(int(last.size()))), spaced_hex(last));
 }
 
@@ -146,8 +146,8 @@ TEST_P(FullTask, WrittenMeasuredAndReadBack)
         args << "--no-checksum";
     if (!v.density_meter)
         args << "--no-density-meter";
-    SimClient sim(args);
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim(args);
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     const int tail = v.with_checksum ? 2 : 1;
     auto ask = [&](const QByteArray &body, int reply_payload) {
         return sim.exchange(data_frame(body, v.with_checksum), 5 + reply_payload + tail);
@@ -172,8 +172,9 @@ TEST_P(FullTask, WrittenMeasuredAndReadBack)
         const QByteArray r = ask(QByteArray(hex("46 00")) + char(n), 41);
         ASSERT_EQ(r.size(), 5 + 41 + tail) << n;
         const QByteArray p = r.mid(5, 41);
-        if (v.with_checksum)
+        if (v.with_checksum) {
             EXPECT_EQ(r.mid(5, 42), data_frame(p.mid(6), true).mid(5, 42)) << "checksum of record " << n;
+        }
         EXPECT_EQ(u8(p, 7), 0);
         EXPECT_EQ(p.mid(16, 8), QByteArray(cars[n - 1][0]).leftJustified(8, '\0'));
         EXPECT_EQ(p.mid(24, 4), QByteArray(cars[n - 1][1]).leftJustified(4, ' '));
@@ -211,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, FullTask,
 
 TEST_F(Line, OperatorTaskGetsTheCarsMeasuredInTheYard)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     EXPECT_EQ(sim.command("measure"), "error the console holds no task");
     EXPECT_EQ(sim.command("add 50123456 66 0001"), "error add needs an operator task (type 2)");
     EXPECT_EQ(sim.command("frobnicate 1"), "error unknown command: frobnicate 1");
@@ -232,8 +233,8 @@ TEST_F(Line, OperatorTaskGetsTheCarsMeasuredInTheYard)
 
 TEST_F(Line, OperatorTextsAreUtf8AndLineTextsWindows1251)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     EXPECT_EQ(u8(sim.exchange(data_frame(hex("44 00 02 00 09 00")), 15), 12), 0);
     // Three letters are three bytes on the line, not the six of UTF-8.
     EXPECT_EQ(sim.command("add 50123456 ЦСВ 0001"), "ok added 1");
@@ -254,8 +255,8 @@ TEST_F(Line, OperatorTextsAreUtf8AndLineTextsWindows1251)
 
 TEST_F(Line, ModesRefuseEveryRequestWithTheirStatus)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     const Row modes[] = {
         {"wrong", "55 56 02 03 00 23 24 25 26 00 01 44 00 01 00 05 01 4E 0D", "55 56 0B 03 00 23 24 25 26 00 01 44 FF BE 0D"},
         {"bad-format", "55 56 02 03 00 23 24 25 26 00 01 44 00 01 00 05 01 4E 0D", "55 56 0B 03 00 23 24 25 26 00 01 44 FE BF 0D"},
@@ -265,7 +266,7 @@ TEST_F(Line, ModesRefuseEveryRequestWithTheirStatus)
         EXPECT_EQ(spaced_hex(sim.exchange(hex(m.request), 15)), m.reply) << m.what;
         // A long reply is refused short, as the program expects a refusal.
         EXPECT_EQ(sim.exchange(data_frame(hex("46 00 01")), 48, 500).size(), 15) << m.what;
-        sim.send(SimClient::link_check_frame);
+        sim.send(ConsoleSim::link_check_frame);
         EXPECT_EQ(spaced_hex(sim.receive(6)), "55 56 07 03 00 0D") << m.what;
     }
     EXPECT_EQ(sim.command("mode normal"), "ok mode normal");
@@ -276,23 +277,23 @@ TEST_F(Line, ModesRefuseEveryRequestWithTheirStatus)
 
 TEST_F(Line, FaultDropLeavesTheNextPollsAndLinkChecksUnanswered)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     const QString answer = "55 56 0B 03 00 23 24 25 26 00 01 43 00 00 00 00 00 46 0D";
     EXPECT_EQ(sim.command("fault drop 2"), "ok fault drop 2");
     EXPECT_EQ(sim.exchange(data_frame(hex("43 00")), 1, 300), QByteArray());
-    sim.send(SimClient::link_check_frame);
+    sim.send(ConsoleSim::link_check_frame);
     EXPECT_EQ(sim.receive(1, 300), QByteArray());
-    sim.send(SimClient::poll_frame);
+    sim.send(ConsoleSim::poll_frame);
     EXPECT_EQ(spaced_hex(sim.receive(19)), answer);
-    sim.send(SimClient::link_check_frame);
+    sim.send(ConsoleSim::link_check_frame);
     EXPECT_EQ(spaced_hex(sim.receive(6)), "55 56 07 03 00 0D");
 }
 
 TEST_F(Line, FaultSplitSendsTheNextAnswerInTwoPieces)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     const QString answer = "55 56 0B 03 00 23 24 25 26 00 01 43 00 00 00 00 00 46 0D";
     EXPECT_EQ(sim.command("fault split 1000"), "ok fault split 1000");
     const QByteArray first = sim.exchange(data_frame(hex("43 00")), 19, 400);
@@ -308,8 +309,8 @@ TEST_F(Line, FaultSplitNeverEndsTheFirstPieceWithCarriageReturn)
 {
     // A tank-car number of carriage returns puts 0x0D around the middle of the
     // record's answer, where the cut falls.
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     sim.exchange(data_frame(hex("44 00 01 00 05 01")), 15);
     EXPECT_EQ(u8(sim.exchange(data_frame(record_request(1, "\r\r\r\r\r\r\r\r", "66", "0001")), 16), 12), 0);
     EXPECT_EQ(sim.command("fault split 1000"), "ok fault split 1000");
@@ -324,23 +325,23 @@ TEST_F(Line, FaultSplitNeverEndsTheFirstPieceWithCarriageReturn)
 TEST_F(Line, FaultChecksumSpoilsOnlyTheNextAnswer)
 {
     {
-        SimClient sim;
-        ASSERT_TRUE(sim.ok()) << sim.error();
+        ConsoleSim sim;
+        ASSERT_TRUE(sim.openLine()) << sim.error();
         EXPECT_EQ(sim.command("fault checksum"), "ok fault checksum");
         EXPECT_EQ(spaced_hex(sim.exchange(data_frame(hex("43 00")), 19)),
                   "55 56 0B 03 00 23 24 25 26 00 01 43 00 00 00 00 00 B9 0D");
         EXPECT_EQ(spaced_hex(sim.exchange(data_frame(hex("43 00")), 19)),
                   "55 56 0B 03 00 23 24 25 26 00 01 43 00 00 00 00 00 46 0D");
     }
-    SimClient plain({"--no-checksum"});
-    ASSERT_TRUE(plain.ok()) << plain.error();
+    ConsoleSim plain({"--no-checksum"});
+    ASSERT_TRUE(plain.openLine()) << plain.error();
     EXPECT_EQ(plain.command("fault checksum"), "error answers carry no checksum (--no-checksum)");
 }
 
 TEST_F(Line, ClockInvalidGivesMeasurementsAnImpossibleDate)
 {
-    SimClient sim;
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     sim.exchange(data_frame(hex("44 00 01 00 05 01")), 15);
     sim.exchange(data_frame(record_request(1, "51234567", "66", "0001")), 16);
     EXPECT_EQ(sim.command("clock invalid"), "ok clock invalid");
@@ -359,8 +360,8 @@ TEST_F(Line, ClockInvalidGivesMeasurementsAnImpossibleDate)
 
 TEST_F(Line, OnlyFramesToItsOwnAddressAreAnswered)
 {
-    SimClient sim({"--address", "258"});
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim({"--address", "258"});
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     EXPECT_EQ(sim.exchange(data_frame(hex("43 00"), true, 1), 1, 300), QByteArray());
     EXPECT_EQ(spaced_hex(sim.exchange(data_frame(hex("43 00"), true, 258), 19)),
               "55 56 0B 03 00 23 24 25 26 01 02 43 00 00 00 00 00 44 0D");
@@ -371,8 +372,8 @@ TEST_F(Line, OnlyFramesToItsOwnAddressAreAnswered)
 
 TEST_F(Line, FramesInPiecesAndAfterNoiseAreAssembled)
 {
-    SimClient sim({"--no-checksum"});
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim({"--no-checksum"});
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     // Noise, then a set-clock frame whose day 13 puts a 0x0D in the payload,
     // cut right behind that byte.
     sim.send(hex("00 0D 55 FF"));
@@ -381,7 +382,7 @@ TEST_F(Line, FramesInPiecesAndAfterNoiseAreAssembled)
     sim.send(hex("00 01 49 00 0A 1E 0D"));
     QThread::msleep(30);
     sim.send(hex("0C 1A 0D"));
-    sim.send(SimClient::poll_frame);
+    sim.send(ConsoleSim::poll_frame);
     EXPECT_EQ(spaced_hex(sim.receive(14)), "55 56 0B 03 00 23 24 25 26 00 01 49 00 0D");
 }
 
@@ -395,8 +396,8 @@ TEST_P(Lifecycle, StaleLinkReplacedAndLinkRemovedAtTheEnd)
     QDir().mkpath(zire::ports_folder());
     ASSERT_TRUE(QFile::link("/nonexistent/pts/99", link));
 
-    SimClient sim({"--port", "COM7"});
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim({}, "COM7");
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     EXPECT_EQ(sim.port(), "COM7");
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.device());
 
@@ -418,8 +419,8 @@ TEST_F(Line, ScriptRunsItsCommandsWithWaits)
 {
     const QString script = home.path() + "/demo.txt";
     write_file(script, "# a demonstration\nmode wrong\nwait 50\n\nstate\n");
-    SimClient sim({"--script", script});
-    ASSERT_TRUE(sim.ok()) << sim.error();
+    ConsoleSim sim({"--script", script});
+    ASSERT_TRUE(sim.openLine()) << sim.error();
     EXPECT_EQ(sim.line(), "ok mode wrong");
     EXPECT_EQ(sim.line(), "ok wait 50");
     EXPECT_TRUE(sim.line().startsWith("state mode=wrong "));

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         out << "up-to-date database, " << rows << " tank cars: " << time_upgrade(db, large, runs) << " ms (median of " << runs << ")" << Qt::endl;
         // The column test alone, on the full table and on an empty one.
         db.open(large, {});
-        for (const QString table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TIME")}) {
+        for (const QString &table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TIME")}) {
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < 20; ++i)

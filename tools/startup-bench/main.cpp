@@ -1,7 +1,8 @@
 // Times the main window's start-up on a fresh copy of the supplied database:
 // log rotation, settings files, database open, upgrade, current console,
 // task counter and port opening (the link check itself runs after it).
-#include "TF_main.h"
+#include "console_maintenance.h"
+#include "main_window.h"
 #include "database.h"
 #include "messages.h"
 #include "settings_files.h"
@@ -40,12 +41,12 @@ int main(int argc, char **argv)
         zire::ui::Capture capture; // no port on COM1: its message is recorded, not shown
         QElapsedTimer t;
         t.start();
-        zire::TF_main w;
+        zire::MainWindow w;
         w.show();
-        w.FormShow();
+        w.start();
         QCoreApplication::processEvents();
         ms.append(t.nsecsElapsed() / 1e6);
-        w.FormClose();
+        w.finish();
     }
     std::sort(ms.begin(), ms.end());
     std::printf("start-up to main window, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n",

@@ -50,7 +50,7 @@ TEST(MainMenu, ItemsOpenTheirWindows)
     };
     DbHome home;
     settings.current_password = "PRIMUL";
-    TF_main w;
+    MainWindow w;
     for (const MenuCase &c : cases) {
         SCOPED_TRACE(c.action);
         ui::Capture capture;
@@ -71,7 +71,7 @@ TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
 {
     DbHome home;
     settings.current_password = "PRIMUL";
-    TF_main w;
+    MainWindow w;
     ui::Capture capture;
     capture.script("TF_parol", [](QDialog &d) {
         auto &p = static_cast<TF_parol &>(d);
@@ -86,7 +86,7 @@ TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
 
 TEST(MainMenu, CaptionsAreExact)
 {
-    TF_main w;
+    MainWindow w;
     QStringList top;
     for (QAction *a : w.menuBar()->actions())
         top << a->text();
@@ -108,6 +108,8 @@ TEST(Application, AnExceptionEscapingAHandlerIsShownNotFatal)
     ui::Capture capture;
     EXPECT_FALSE(deliver_guarded([]() -> bool { throw DbError("lock conflict on no wait transaction"); }));
     EXPECT_FALSE(deliver_guarded([]() -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_FALSE(deliver_guarded([]() -> bool { throw 42; }));
     EXPECT_TRUE(deliver_guarded([] { return true; }));
-    EXPECT_EQ(capture.messages, (QStringList{"Проблемы обращения к БД Zire.gdb! \nlock conflict on no wait transaction", "boom"}));
+    // Each shown with its own message only, no prefix and no text of ours.
+    EXPECT_EQ(capture.messages, (QStringList{"lock conflict on no wait transaction", "boom", ""}));
 }

@@ -1,7 +1,7 @@
 // Console maintenance from the main window, end to end with the simulator.
 #include "app_fixture.h"
 #include "TF_parol.h"
-#include "TF_retpar.h"
+#include "console_parameters_window.h"
 #include "TF_ustMSH.h"
 #include "TF_ustMSH1.h"
 #include "exchange.h"
@@ -24,19 +24,18 @@ struct Started {
     StartupHome home{[] { add_current_console(1, "COM1", 321, 0, 2); }};
     std::unique_ptr<ConsoleSim> sim;
     ui::Capture capture;
-    TF_main w;
+    MainWindow w;
 
     explicit Started(const QStringList &sim_args = {})
     {
-        StatusPO = ExchangeStatus{}; // as in a fresh process: ErrPO outlives exchanges
         write_file(home.data("VP.dat"), pack_int32({1}));
         write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
         sim = std::make_unique<ConsoleSim>(sim_args);
-        w.FormShow();
+        w.start();
         run_exchange(w);
         capture.messages.clear();
     }
-    ~Started() { w.FormClose(); }
+    ~Started() { w.finish(); }
     QString log() const { return from_cp1251(read_file(home.data("Prot.txt"))); }
 };
 
@@ -52,7 +51,7 @@ TEST(Maintenance, ClockLoadClearsTheDateErrorFlag)
     Started s;
     ASSERT_TRUE(s.sim->ready());
     settings.date_error_flag = 1;
-    s.w.N16Click();
+    s.w.maintenance().setClock();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Дата и время загружены"});
     EXPECT_EQ(settings.date_error_flag, 0);
@@ -72,7 +71,7 @@ TEST(Maintenance, ClockRefusalsByStatus)
         Started s;
         s.sim->command(c.mode);
         settings.date_error_flag = 1;
-        s.w.N16Click();
+        s.w.maintenance().setClock();
         ASSERT_TRUE(run_exchange(s.w)) << c.mode;
         EXPECT_EQ(s.capture.messages, QStringList{c.message}) << c.mode;
         EXPECT_EQ(settings.date_error_flag, 1) << c.mode;
@@ -83,7 +82,7 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 {
     Started s;
     s.sim->command("fault drop 1");
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Нет связи"});
     EXPECT_TRUE(s.log().endsWith(" Нет связи.\n"));
@@ -92,12 +91,12 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 
     exchange_driver().close_port();
     s.capture.messages.clear();
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     EXPECT_EQ(s.capture.messages, QStringList{"Не открыт порт!"});
-    EXPECT_FALSE(s.w.Timer1->isActive());
+    EXPECT_FALSE(s.w.exchangeTimer->isActive());
     // Reading parameters does not test the port: it fails at its first step.
     s.capture.messages.clear();
-    s.w.N14Click();
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Ошибка чтения параметров"});
 }
@@ -105,7 +104,7 @@ TEST(Maintenance, LinkCheckWithoutAnswerAndWithClosedPort)
 TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
 {
     Started s;
-    s.w.N15Click();
+    s.w.maintenance().writeParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
     EXPECT_TRUE(s.log().endsWith(" Параметры метрштока записаны.\n"));
@@ -114,10 +113,11 @@ TEST(Maintenance, WriteThenReadParametersShowsThemInTheParametersWindow)
     s.capture.script("TF_retpar", [&shown](QDialog &d) {
         for (const char *name : {"Label2", "Label3", "Label5", "Label7"})
             shown << d.findChild<QLabel *>(name)->text();
-        static_cast<TF_retpar &>(d).Button1Click();
+        static_cast<ConsoleParametersWindow &>(d).leave();
     });
     s.capture.messages.clear();
-    s.w.N14Click();
+    state.link.dipstick.number = 5; // the reply names the dipstick the console works with
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_TRUE(s.capture.messages.isEmpty()) << s.capture.messages.join("|").toStdString();
     EXPECT_EQ(shown, (QStringList{"321", "2", "3", "0"}));
@@ -129,16 +129,14 @@ TEST(Maintenance, WriteParametersRefusedStillMakesTheChosenDipstickCurrent)
 {
     Started s;
     s.sim->command("mode wrong");
-    state.chosen.dipstick.number = 99;
-    state.chosen.dipstick.key = 5;
-    state.chosen.dipstick.version = 1;
-    s.w.N15Click();
+    state.chosen.dipstick = Dipstick{.key = 5, .number = 99, .version = 1};
+    s.w.maintenance().writeParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Внимание!Выставлен неверный режим пульта! Для смены параметров используйте пункт меню : Пульт->Запись параметров."});
     EXPECT_TRUE(s.log().endsWith(" Выставлен неверный режим.\n"));
     EXPECT_EQ(state.link.dipstick.key, 5);
-    EXPECT_EQ(s.w.Label4->text(), QString("99"));
-    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("99"));
+    EXPECT_EQ(s.w.consoleVersionLabel->text(), QString("1(без плотномера)"));
 }
 
 namespace {
@@ -168,12 +166,12 @@ TEST(Maintenance, DipstickEditingRefusedLoadUpdatesLabelsAndLeavesTheConsole)
     const QString before = s.sim->state();
     script_new_dipstick(s.capture, "777");
     s.capture.answer(false);
-    s.w.N31Click();
+    s.w.maintenance().editDipsticks();
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
-    EXPECT_EQ(s.w.Label4->text(), QString("777"));
-    EXPECT_EQ(s.w.Label6->text(), QString("1(без плотномера)"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("777"));
+    EXPECT_EQ(s.w.consoleVersionLabel->text(), QString("1(без плотномера)"));
     EXPECT_TRUE(s.log().contains(" При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
-    EXPECT_FALSE(s.w.Timer1->isActive());
+    EXPECT_FALSE(s.w.exchangeTimer->isActive());
     EXPECT_EQ(s.sim->state(), before);
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
@@ -184,11 +182,11 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
     settings.current_password = "PRIMUL";
     script_new_dipstick(s.capture, "777");
     s.capture.answer(true);
-    s.w.N31Click();
+    s.w.maintenance().editDipsticks();
     EXPECT_TRUE(s.log().contains(" При смене номера метршт. загрузка новых данных в пульт.\n"));
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
-    EXPECT_EQ(s.w.Label4->text(), QString("777"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("777"));
     // What the console holds now: read it back through the link.
     QStringList shown;
     s.capture.script("TF_retpar", [&shown](QDialog &d) {
@@ -196,7 +194,7 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
             shown << d.findChild<QLabel *>(name)->text();
         d.accept();
     });
-    s.w.N14Click();
+    s.w.maintenance().readParameters();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(shown, (QStringList{"777", "4", "1", "1"}));
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
@@ -227,17 +225,17 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
         w.Button5->click();
     });
     s.capture.answer(false); // keep the console's parameters
-    s.w.N2Click();
+    s.w.maintenance().editConsoles();
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
-    EXPECT_EQ(s.w.Label3->text(), QString("2"));
-    EXPECT_EQ(s.w.Label4->text(), QString("888"));
+    EXPECT_EQ(s.w.consoleAddressLabel->text(), QString("2"));
+    EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("888"));
     EXPECT_EQ(state.link.console.port, QString("COM2"));
     EXPECT_EQ(state.link.console.power, 1);
 
     // The first console falls silent: only the second one's line can answer.
     s.sim->command("fault drop 5");
     s.capture.messages.clear();
-    s.w.N21Click();
+    s.w.maintenance().checkLink();
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Связь установлена!"});
     const QString trace = QString::fromLatin1(read_file(s.home.data("protPO.txt")));
@@ -245,22 +243,88 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
     EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
 }
 
-TEST(Maintenance, Timer1LeavesARequestQueuedByAnotherWindowAlone)
+TEST(Maintenance, TheRunnerLeavesARequestQueuedByAnotherWindowAlone)
 {
     Started s;
-    s.w.N21Click();
-    ASSERT_TRUE(s.w.Timer1->isActive());
-    recive_comm43(); // another window takes the line over before Timer1 ticks
-    EXPECT_TRUE(wait_until([&] { return !s.w.Timer1->isActive(); }, 3000));
-    EXPECT_EQ(StatusPO.State, 1) << "Timer1 must not step the other window's request";
+    s.w.maintenance().checkLink();
+    ASSERT_TRUE(s.w.exchangeTimer->isActive());
+    request_task_attributes(); // another window takes the line over before the runner ticks
+    EXPECT_TRUE(wait_until([&] { return !s.w.exchangeTimer->isActive(); }, 3000));
+    EXPECT_EQ(exchange_status().State, 1) << "the runner must not step the other window's request";
     EXPECT_TRUE(s.capture.messages.isEmpty());
 
     // The other window's own ticks run it to its end and get its answer.
-    for (int tick = 0; tick < 10 && StatusPO.State != 3; ++tick) {
+    for (int tick = 0; tick < 10 && exchange_status().State != 3; ++tick) {
         const int r = exchange_step();
         wait_until([] { return false; }, r == 1 ? settings.poll_delay : settings.main_interval);
     }
-    EXPECT_EQ(StatusPO.State, 3);
-    EXPECT_EQ(StatusPO.Err, 0);
-    EXPECT_EQ(StatusPO.Command, 0x43);
+    EXPECT_EQ(exchange_status().State, 3);
+    EXPECT_EQ(exchange_status().Err, 0);
+    EXPECT_EQ(exchange_status().Command, 0x43);
+}
+
+namespace {
+
+// Its row is then gone (another PC deleted it): nothing is there to load.
+void delete_dipstick_777() { Database::current().exec("delete from MSHTOK where N_MS=777"); }
+
+// After the password, the dipsticks window adds dipstick 777 as current and
+// closes; with `then_delete` its row goes right after.
+void script_new_dipstick_777(ui::Capture &capture, bool then_delete)
+{
+    capture.script("TF_parol", [](QDialog &d) {
+        auto &p = static_cast<TF_parol &>(d);
+        p.Edit1->setText("PRIMUL");
+        p.Edit1KeyDown(Qt::Key_Return);
+    });
+    capture.script("TF_ustMSH1", [then_delete](QDialog &d) {
+        add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "777");
+        if (then_delete)
+            delete_dipstick_777();
+    });
+}
+
+} // namespace
+
+// One behaviour wherever the dipstick to load has no row: the message, no
+// request, and no log line that claims a load.
+TEST(Maintenance, ADipstickWithoutARowIsReportedAndNothingIsLoaded)
+{
+    const struct {
+        const char *what;
+        std::function<void(Started &)> run;
+    } cases[] = {
+        {"write parameters", [](Started &s) {
+             state.link.dipstick.key = 99;
+             s.w.maintenance().writeParameters();
+         }},
+        {"dipstick editing, Yes", [](Started &s) {
+             script_new_dipstick_777(s.capture, true);
+             s.capture.answer(true);
+             s.w.maintenance().editDipsticks();
+         }},
+        {"console editing, Yes", [](Started &s) {
+             script_new_dipstick_777(s.capture, false);
+             // The consoles window opens the dipsticks of the current console;
+             // the row goes once the consoles window has closed.
+             s.capture.script("TF_ustMSH", [](QDialog &d) {
+                 auto &w = static_cast<TF_ustMSH &>(d);
+                 w.Button2->click();
+                 w.Button5->click();
+                 delete_dipstick_777();
+             });
+             s.capture.answer(true);
+             s.w.maintenance().editConsoles();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Started s;
+        settings.current_password = "PRIMUL";
+        c.run(s);
+        EXPECT_EQ(s.capture.messages, QStringList{"Нет данных текущего метрoштока!"});
+        EXPECT_FALSE(s.log().contains("загрузка новых данных")) << s.log().toStdString();
+        EXPECT_FALSE(s.w.exchangeTimer->isActive());
+        EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
+    }
 }

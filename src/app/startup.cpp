@@ -1,0 +1,172 @@
+// Start-up: single copy, settings, database, current console, counter, port.
+#include "startup.h"
+
+#include "console_maintenance.h"
+#include "console_store.h"
+#include "exchange.h"
+#include "inifile.h"
+#include "main_window.h"
+#include "messages.h"
+#include "oplog.h"
+#include "paths.h"
+#include "startup_files.h"
+#include "state.h"
+#include "upgrade.h"
+#include "windows_api.h"
+
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+
+namespace zire {
+
+namespace startup {
+
+std::unique_ptr<QLockFile> acquireSingleCopy()
+{
+    auto lock = std::make_unique<QLockFile>(data_file(QStringLiteral("zire.lock")));
+    // A lock left by a crashed copy is taken over: QLockFile checks the pid.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(10))
+        return lock;
+    return nullptr;
+}
+
+void prepareWindow(MainWindow &window)
+{
+    QLocale::setDefault(QLocale::c());
+    window.setWindowTitle(main_window_caption);
+    settings.working_folder = QDir::currentPath();
+    if (!settings.working_folder.endsWith(QLatin1Char('/')))
+        settings.working_folder += QLatin1Char('/');
+    window.consoleAddressLabel->clear();
+    window.dipstickNumberLabel->clear();
+    window.consoleVersionLabel->clear();
+}
+
+DbCredentials readIniFile(MainWindow &window)
+{
+    IniFile ini(ini_path());
+    ini.load();
+    window.selectSkin(ini.value(ini_section, QStringLiteral("SkinName"), QStringLiteral("Acryl (internal)")));
+    settings.date_error_flag = ini.intValue(ini_section, QStringLiteral("ErrDate"), 0);
+    settings.builtin_password = ini.value(ini_section, QStringLiteral("Password"), QStringLiteral("PRIMUL"));
+    return DbCredentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
+                         ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))};
+}
+
+void startLogAndReadSettings(MainWindow &window)
+{
+    rotate_log(QDate::currentDate());
+    write_log(QStringLiteral("RudUvi.Начало работы.\n"));
+    load_password_file();
+    load_timer_file();
+    window.exchangeTimer->setInterval(settings.main_interval);
+    load_checksum_file();
+}
+
+void openDatabase(const DbCredentials &credentials)
+{
+    open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), credentials);
+}
+
+void prepareDatabaseAndSettings()
+{
+    load_resume_files();
+    run_schema_upgrade(Database::current());
+    if (!load_trace_file())
+        show_trace_dialog();
+    if (!load_export_file())
+        show_export_settings();
+}
+
+void loadCurrentConsole(MainWindow &window)
+{
+    state.link.console.port.clear();
+    state.link.console.address = 0;
+    Database &db = Database::current();
+    if (const std::optional<Console> console = current_console(db)) {
+        state.link.console = *console;
+        write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
+        window.showLinkConsole();
+    } else {
+        state.quit_requested = 0;
+        show_console_settings(true);
+        if (state.quit_requested == 1) {
+            window.requestEnd();
+            return;
+        }
+        window.showLinkConsole();
+    }
+
+    if (const std::optional<Dipstick> dipstick = current_dipstick(db, state.link.console.key)) {
+        Dipstick &link = state.link.dipstick;
+        link.number = dipstick->number;
+        link.key = dipstick->key;
+        link.version = dipstick->version;
+        window.showLinkDipstick();
+        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(link.number));
+        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(link.version));
+        state.chosen.dipstick.number = link.number;
+        state.chosen.dipstick.key = link.key;
+        state.chosen.dipstick.version = link.version;
+    } else {
+        show_dipstick_settings(true, state.link.console.key, state.link.console.address);
+        // The window only names the chosen dipstick; without taking it over
+        // the link would go on with none (number 0, the hidden key-0 row).
+        if (state.chosen.dipstick.key != 0)
+            adopt_chosen_dipstick();
+        window.showLinkDipstick();
+    }
+}
+
+void setTaskCounter()
+{
+    settings.next_task_number = 0;
+    settings.next_task_number = load_task_counter(Database::current());
+}
+
+void openPortAndCheckLink(MainWindow &window)
+{
+    if (open_port(state.link.console.port)) {
+        window.maintenance().startLinkCheck();
+    } else {
+        window.exchangeTimer->stop();
+        ui::show_message(QStringLiteral("Ошибка открытия порта"));
+        write_log(QStringLiteral("Ошибка открытия порта.\n"));
+    }
+}
+
+} // namespace startup
+
+void run_startup(MainWindow &window)
+{
+    using namespace startup;
+    // The program takes the lock before it shows the window; a window shown
+    // without it takes it here.
+    if (!window.holdsSingleCopyLock()) {
+        std::unique_ptr<QLockFile> lock = acquireSingleCopy();
+        if (!lock) {
+            window.requestEnd();
+            return;
+        }
+        window.holdSingleCopyLock(std::move(lock));
+    }
+    prepareWindow(window);
+    const DbCredentials credentials = readIniFile(window);
+    startLogAndReadSettings(window);
+    try {
+        openDatabase(credentials);
+        prepareDatabaseAndSettings();
+        loadCurrentConsole(window);
+        if (window.endRequested())
+            return;
+        setTaskCounter();
+        openPortAndCheckLink(window);
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+        write_log(QStringLiteral("Ошибка открытия БД Zire.gdb при загрузке.\n"));
+    }
+}
+
+} // namespace zire

@@ -1,0 +1,41 @@
+// The start-up sequence of the main window, one named function a step.
+#pragma once
+#include "database.h"
+
+#include <QLockFile>
+#include <memory>
+
+namespace zire {
+
+class MainWindow;
+
+// Runs the whole sequence. The first failing database step ends it: the
+// message is shown and logged, and the port stays closed.
+void run_startup(MainWindow &window);
+
+// The steps, in their order.
+namespace startup {
+
+// The lock of the one running copy, or none when another copy holds it.
+std::unique_ptr<QLockFile> acquireSingleCopy();
+// "." as decimal and date separator is the process's own; the caption; the
+// working folder; empty panel labels.
+void prepareWindow(MainWindow &window);
+// Skin, date-error flag, built-in password; returns the database credentials.
+DbCredentials readIniFile(MainWindow &window);
+// Rotates the operation log and reads (or creates) the password, timer and
+// checksum files.
+void startLogAndReadSettings(MainWindow &window);
+// The file path first; when a server holds the file, through "localhost:".
+void openDatabase(const DbCredentials &credentials);
+// The resume files, the schema upgrade, the trace and export settings.
+void prepareDatabaseAndSettings();
+// The current console and its dipstick become the link's; asks for them
+// through the settings windows when none is current.
+void loadCurrentConsole(MainWindow &window);
+void setTaskCounter();
+void openPortAndCheckLink(MainWindow &window);
+
+} // namespace startup
+
+} // namespace zire
