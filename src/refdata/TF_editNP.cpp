@@ -3,6 +3,7 @@
 
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 #include "refwindow.h"
 
 #include <QGridLayout>
@@ -12,16 +13,19 @@
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_editNP::TF_editNP(QWidget *parent) : ZDialog(QStringLiteral("TF_editNP"), parent)
 {
     setWindowTitle(QStringLiteral("Редактирование НП"));
     auto *grid = new QGridLayout(this);
-    Edit1 = make_edit(this, "Edit1", 50);
-    Edit2 = make_edit(this, "Edit2", 4);
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(50);
+    Edit2 = named<QLineEdit>("Edit2", this);
+    Edit2->setMaxLength(4);
     ui::digits_only(Edit2);
-    Button2 = make_button(this, "Button2", QStringLiteral("Сохранить"));
-    Button3 = make_button(this, "Button3", QStringLiteral("Выход"));
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Сохранить"), this);
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Выход"), this);
     grid->addWidget(new QLabel(QStringLiteral("Наименование НП :"), this), 0, 0);
     grid->addWidget(Edit1, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Код НП :"), this), 1, 0);

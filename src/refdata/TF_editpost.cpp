@@ -3,6 +3,7 @@
 
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 #include "refwindow.h"
 
 #include <QGridLayout>
@@ -12,15 +13,17 @@
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_editpost::TF_editpost(QWidget *parent) : ZDialog(QStringLiteral("TF_editpost"), parent)
 {
     setWindowTitle(QStringLiteral("Редактирование поставщика"));
     escCloses_ = false; // like the suppliers window, no key closes it
     auto *grid = new QGridLayout(this);
-    Edit1 = make_edit(this, "Edit1", 29);
-    Button2 = make_button(this, "Button2", QStringLiteral("Сохранить"));
-    Button3 = make_button(this, "Button3", QStringLiteral("Выход"));
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(29);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Сохранить"), this);
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Выход"), this);
     grid->addWidget(new QLabel(QStringLiteral("Наименование поставщика :"), this), 0, 0);
     grid->addWidget(Edit1, 0, 1, 1, 2);
     grid->addWidget(Button2, 1, 1);

@@ -4,6 +4,7 @@
 #include "keys.h"
 #include "messages.h"
 #include "refdata_store.h"
+#include "widgets.h"
 #include "refwindow.h"
 
 #include <QApplication>
@@ -14,15 +15,17 @@
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_stn::TF_stn(QWidget *parent) : ZDialog(QStringLiteral("TF_stn"), parent)
 {
     setWindowTitle(QStringLiteral("Станция отгрузки"));
     auto *grid = new QGridLayout(this);
-    Label1 = make_label(this, "Label1", QStringLiteral("Наименование станции отгрузки :"));
-    Edit1 = make_edit(this, "Edit1", 50);
-    Button1 = make_button(this, "Button1", QStringLiteral("Сохранить"));
-    Button2 = make_button(this, "Button2", QStringLiteral("Выход"));
+    Label1 = named<QLabel>("Label1", QStringLiteral("Наименование станции отгрузки :"), this);
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(50);
+    Button1 = named<QPushButton>("Button1", QStringLiteral("Сохранить"), this);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Выход"), this);
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(Edit1, 1, 0, 1, 2);
     grid->addWidget(Button1, 2, 0);

@@ -10,7 +10,9 @@
 #include "state.h"
 #include "refwindow.h"
 #include "serial_ports.h"
+#include "row_list.h"
 #include "ustmsh_lists.h"
+#include "widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,9 @@
 using namespace zire;
 using namespace zire::ustmsh;
 using zire::refdata::db_work;
+using zire::ui::int_of;
+using zire::ui::named;
+using zire::ui::refuse;
 using zire::ui::show_message;
 
 namespace {
@@ -48,25 +53,25 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
     Label3 = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
 
     Label5 = named<QLabel>("Label5", QStringLiteral("Адреса пульта оператора :"), this);
-    DBGrid1 = new RowGrid(QStringLiteral("DBGrid1"),
-        {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return shown(r, "PORT"); }},
-         {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return shown(r, "ADDR"); }},
-         {QStringLiteral("Мощность трансивера"), [](const QSqlRecord &r) { return shown(r, "POWERPK"); }},
+    DBGrid1 = new ui::RowList(QStringLiteral("DBGrid1"),
+        {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return ui::cell_text(r, "PORT"); }},
+         {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return ui::cell_text(r, "ADDR"); }},
+         {QStringLiteral("Мощность трансивера"), [](const QSqlRecord &r) { return ui::cell_text(r, "POWERPK"); }},
          {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK_P"); }}},
         this);
+    DBGrid1->setTypingSearches(false); // typing never moves the cursor
 
     Label6 = named<QLabel>("Label6", QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
     Label7 = named<QLabel>("Label7", this);
     // The Latin "c" of "c плотномером" belongs to this window's list only.
-    DBGrid2 = new RowGrid(QStringLiteral("DBGrid2"),
+    DBGrid2 = new ui::RowList(QStringLiteral("DBGrid2"),
                           dipstick_columns(QStringLiteral("№ метрoштока"), QStringLiteral("c плотномером")), this);
+    DBGrid2->setTypingSearches(false); // typing never moves the cursor
 
     Button1 = named<QPushButton>("Button1", QStringLiteral("Добавить"), this);
     Button3 = named<QPushButton>("Button3", QStringLiteral("Удалить"), this);
     Button2 = named<QPushButton>("Button2", QStringLiteral("№ метрoштока"), this);
     Button5 = named<QPushButton>("Button5", QStringLiteral("Выход"), this);
-    for (QPushButton *b : {Button1, Button2, Button3, Button5})
-        b->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
     fields->addWidget(Label2, 0, 0);
@@ -100,9 +105,9 @@ TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), par
     connect(Button2, &QPushButton::clicked, this, &TF_ustMSH::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TF_ustMSH::Button3Click);
     connect(Button5, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid1MouseUp);
-    connect(DBGrid2, &RowGrid::mouseReleased, this, &TF_ustMSH::DBGrid2MouseUp);
-    connect(DBGrid1, &RowGrid::cursorMoved, this, [this] { db_work([this] { consoleMoved(); }); });
+    connect(DBGrid1, &ui::RowList::mouseReleased, this, &TF_ustMSH::DBGrid1MouseUp);
+    connect(DBGrid2, &ui::RowList::mouseReleased, this, &TF_ustMSH::DBGrid2MouseUp);
+    connect(DBGrid1, &ui::RowList::cursorMoved, this, [this] { db_work([this] { consoleMoved(); }); });
     keys();
 }
 
@@ -110,7 +115,7 @@ void TF_ustMSH::keys()
 {
     ui::digits_only(Edit1);
     // The port list changes with the arrows only; the power list with the mouse only.
-    on_every_key(ComboBox1, [this](QKeyEvent *e) {
+    ui::on_every_key(ComboBox1, [this](QKeyEvent *e) {
         switch (e->key()) {
         case Qt::Key_Return: case Qt::Key_Enter:
             Edit1->setFocus();
@@ -118,7 +123,7 @@ void TF_ustMSH::keys()
         case Qt::Key_Up: case Qt::Key_Down:
             return false;
         default:
-            return !passes_through_list(e->key());
+            return !ui::passes_through_list(e->key());
         }
     });
     ui::on_keys(Edit1, [this](int key) {
@@ -127,12 +132,12 @@ void TF_ustMSH::keys()
         ComboBox2->setFocus();
         return true;
     });
-    on_every_key(ComboBox2, [this](QKeyEvent *e) {
+    ui::on_every_key(ComboBox2, [this](QKeyEvent *e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             ComboBox1->setFocus();
             return true;
         }
-        return !passes_through_list(e->key());
+        return !ui::passes_through_list(e->key());
     });
 }
 
@@ -144,24 +149,24 @@ void TF_ustMSH::setEditMode(bool edit)
 
 bool TF_ustMSH::editMode() const { return Button1->isEnabled(); }
 
-void TF_ustMSH::openDipsticks(int console_key) { DBGrid2->open(live_dipsticks(console_key)); }
+void TF_ustMSH::openDipsticks(int console_key) { DBGrid2->load(live_dipsticks(console_key)); }
 
 // The dipsticks list follows the consoles list's cursor.
 void TF_ustMSH::consoleMoved()
 {
     const QSqlRecord *console = DBGrid1->current();
     if (!console) {
-        DBGrid2->closeList();
+        DBGrid2->clear();
         Label7->clear();
         return;
     }
-    DBGrid2->open(live_dipsticks(int_of(*console, "KODP")), "TEK", 1);
-    Label7->setText(shown(*console, "ADDR"));
+    DBGrid2->load(live_dipsticks(int_of(*console, "KODP")), "TEK", 1);
+    Label7->setText(ui::cell_text(*console, "ADDR"));
 }
 
 void TF_ustMSH::openConsoles()
 {
-    DBGrid1->open(Database::current().select(consoles_sql), "TEK_P", 1);
+    DBGrid1->load(Database::current().select(consoles_sql), "TEK_P", 1);
     consoleMoved();
 }
 
@@ -186,12 +191,22 @@ void TF_ustMSH::FormShow()
 void TF_ustMSH::Button1Click()
 {
     const qint64 address = Edit1->text().toLongLong();
-    if (refuse_entry(ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty(),
-                     QStringLiteral("Выберите СОМ-порт!"), ComboBox1)
-        || refuse_entry(Edit1->text().isEmpty(), QStringLiteral("Введите адрес пульта оператора"), Edit1)
-        || refuse_entry(ComboBox2->currentIndex() < 0, QStringLiteral("Выберите мощность пульта оператора"), ComboBox2)
-        || refuse_entry(address > line_number_max, QStringLiteral("Адрес ПУ не может быть больше 65535!"), Edit1))
+    if (ComboBox1->currentIndex() < 0 || ComboBox1->currentText().isEmpty()) {
+        refuse(QStringLiteral("Выберите СОМ-порт!"), ComboBox1);
         return;
+    }
+    if (Edit1->text().isEmpty()) {
+        refuse(QStringLiteral("Введите адрес пульта оператора"), Edit1);
+        return;
+    }
+    if (ComboBox2->currentIndex() < 0) {
+        refuse(QStringLiteral("Выберите мощность пульта оператора"), ComboBox2);
+        return;
+    }
+    if (address > line_number_max) {
+        refuse(QStringLiteral("Адрес ПУ не может быть больше 65535!"), Edit1);
+        return;
+    }
     const bool added = db_work([this, address] {
         Database &db = Database::current();
         const bool current = CheckBox1->isChecked();
@@ -224,7 +239,7 @@ void TF_ustMSH::Button2Click()
     TF_ustMSH1 *dipsticks = F_ustMSH1();
     dipsticks->prepare(key, int_of(*console, "ADDR"), /*from_main_menu=*/false, /*edit=*/true);
     dipsticks->showModal();
-    db_work([this, key] { DBGrid2->open(live_dipsticks(key), "TEK", 1); });
+    db_work([this, key] { DBGrid2->load(live_dipsticks(key), "TEK", 1); });
 }
 
 void TF_ustMSH::Button3Click()
@@ -257,7 +272,7 @@ void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
         db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key
                 + QStringLiteral(" and POWERPK is null"));
         db.exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=") + key);
-        DBGrid1->open(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")), "KODP", key.toInt());
+        DBGrid1->load(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")), "KODP", key.toInt());
         consoleMoved();
     });
 }
@@ -357,12 +372,12 @@ bool TF_ustMSH::FormCloseQuery()
     } catch (const DbError &e) {
         // A broken connection must not hold the window open; the chosen values stay as they were.
         show_message(db_problem_message(e.text()));
-        DBGrid1->closeList();
-        DBGrid2->closeList();
+        DBGrid1->clear();
+        DBGrid2->clear();
         return true;
     }
-    DBGrid1->closeList();
-    DBGrid2->closeList();
+    DBGrid1->clear();
+    DBGrid2->clear();
     log_settings(QStringLiteral("Выход из установок для пульта оператора.Данные при выходе:\n"), state.chosen.console.address,
                  state.chosen.dipstick.number, state.chosen.dipstick.version);
     return true;

@@ -8,7 +8,7 @@ class QComboBox;
 class QCheckBox;
 class QPushButton;
 
-namespace zire::ustmsh { class RowGrid; }
+namespace zire::ui { class RowList; }
 
 class TF_ustMSH : public zire::ui::ZDialog {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     QComboBox *ComboBox1, *ComboBox2;
     QCheckBox *CheckBox1;
     QPushButton *Button1, *Button2, *Button3, *Button5;
-    zire::ustmsh::RowGrid *DBGrid1, *DBGrid2;
+    zire::ui::RowList *DBGrid1, *DBGrid2;
 
 private:
     void openConsoles();

@@ -6,7 +6,9 @@
 #include "messages.h"
 #include "state.h"
 #include "refwindow.h"
+#include "row_list.h"
 #include "ustmsh_lists.h"
+#include "widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,9 @@
 using namespace zire;
 using namespace zire::ustmsh;
 using zire::refdata::db_work;
+using zire::ui::int_of;
+using zire::ui::named;
+using zire::ui::refuse;
 using zire::ui::show_message;
 
 TF_ustMSH1::TF_ustMSH1(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH1"), parent)
@@ -47,14 +52,13 @@ TF_ustMSH1::TF_ustMSH1(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH1"), 
     CheckBox1 = named<QCheckBox>("CheckBox1", QStringLiteral("текущий "), this);
 
     Label5 = named<QLabel>("Label5", QStringLiteral("№ метрoштоков: "), this);
-    DBGrid1 = new RowGrid(QStringLiteral("DBGrid1"),
+    DBGrid1 = new ui::RowList(QStringLiteral("DBGrid1"),
                           dipstick_columns(QStringLiteral("№  метрoштока"), QStringLiteral("с плотномером")), this);
+    DBGrid1->setTypingSearches(false); // typing never moves the cursor
 
     Button1 = named<QPushButton>("Button1", QStringLiteral("Добавить"), this);
     Button2 = named<QPushButton>("Button2", QStringLiteral("Удалить"), this);
     Button3 = named<QPushButton>("Button3", QStringLiteral("Выход"), this);
-    for (QPushButton *b : {Button1, Button2, Button3})
-        b->setAutoDefault(false);
 
     auto *heading = new QHBoxLayout;
     heading->addWidget(Label3);
@@ -86,7 +90,7 @@ TF_ustMSH1::TF_ustMSH1(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH1"), 
     connect(Button1, &QPushButton::clicked, this, &TF_ustMSH1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_ustMSH1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &RowGrid::mouseReleased, this, &TF_ustMSH1::DBGrid1MouseUp);
+    connect(DBGrid1, &ui::RowList::mouseReleased, this, &TF_ustMSH1::DBGrid1MouseUp);
     keys();
 }
 
@@ -99,7 +103,7 @@ void TF_ustMSH1::keys()
         QWidget *next = ring[(i + 1) % ring.size()];
         QWidget *previous = ring[(i + ring.size() - 1) % ring.size()];
         const bool list = qobject_cast<QComboBox *>(ring[i]) != nullptr;
-        on_every_key(ring[i], [next, previous, list](QKeyEvent *e) {
+        ui::on_every_key(ring[i], [next, previous, list](QKeyEvent *e) {
             switch (e->key()) {
             case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Down:
                 next->setFocus();
@@ -109,7 +113,7 @@ void TF_ustMSH1::keys()
                 return true;
             default:
                 // The lists take no typing: the choice is made with the mouse.
-                return list && !passes_through_list(e->key());
+                return list && !ui::passes_through_list(e->key());
             }
         });
     }
@@ -135,7 +139,7 @@ void TF_ustMSH1::prepare(int console_key, int console_address, bool from_main_me
     setEditMode(edit);
 }
 
-void TF_ustMSH1::openList() { DBGrid1->open(live_dipsticks(ConsoleKey), "TEK", 1); }
+void TF_ustMSH1::openList() { DBGrid1->load(live_dipsticks(ConsoleKey), "TEK", 1); }
 
 void TF_ustMSH1::FormShow()
 {
@@ -155,12 +159,26 @@ void TF_ustMSH1::FormShow()
 void TF_ustMSH1::Button1Click()
 {
     const qint64 number = Edit1->text().toLongLong();
-    if (refuse_entry(Edit1->text().isEmpty(), QStringLiteral("Введите № метрштока"), Edit1)
-        || refuse_entry(ComboBox1->currentIndex() < 0, QStringLiteral("Выберите частоту канала"), ComboBox1)
-        || refuse_entry(ComboBox2->currentIndex() < 0, QStringLiteral("Выберите мощность передатчика"), ComboBox2)
-        || refuse_entry(ComboBox3->currentIndex() < 0, QStringLiteral("Выберите версию ПУ"), ComboBox3)
-        || refuse_entry(number > line_number_max, QStringLiteral("Номер метрoштока не может быть больше 65535!"), Edit1))
+    if (Edit1->text().isEmpty()) {
+        refuse(QStringLiteral("Введите № метрштока"), Edit1);
         return;
+    }
+    if (ComboBox1->currentIndex() < 0) {
+        refuse(QStringLiteral("Выберите частоту канала"), ComboBox1);
+        return;
+    }
+    if (ComboBox2->currentIndex() < 0) {
+        refuse(QStringLiteral("Выберите мощность передатчика"), ComboBox2);
+        return;
+    }
+    if (ComboBox3->currentIndex() < 0) {
+        refuse(QStringLiteral("Выберите версию ПУ"), ComboBox3);
+        return;
+    }
+    if (number > line_number_max) {
+        refuse(QStringLiteral("Номер метрoштока не может быть больше 65535!"), Edit1);
+        return;
+    }
     const bool added = db_work([this, number] {
         Database &db = Database::current();
         const bool current = CheckBox1->isChecked();
@@ -251,7 +269,7 @@ bool TF_ustMSH1::FormCloseQuery()
         // A broken connection must not hold the window open; the chosen values stay as they were.
         show_message(db_problem_message(e.text()));
     }
-    DBGrid1->closeList();
+    DBGrid1->clear();
     return true;
 }
 

@@ -8,7 +8,7 @@ class QComboBox;
 class QCheckBox;
 class QPushButton;
 
-namespace zire::ustmsh { class RowGrid; }
+namespace zire::ui { class RowList; }
 
 class TF_ustMSH1 : public zire::ui::ZDialog {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
     QCheckBox *CheckBox1;
     QPushButton *Button1, *Button2, *Button3;
-    zire::ustmsh::RowGrid *DBGrid1;
+    zire::ui::RowList *DBGrid1;
 
 private:
     void openList();

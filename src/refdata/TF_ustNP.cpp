@@ -4,12 +4,14 @@
 #include "TF_editNP.h"
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_ustNP::TF_ustNP(QWidget *parent)
     : ListWindow(QStringLiteral("TF_ustNP"), QStringLiteral("Установки по НП"), QStringLiteral("Список НП:"),
@@ -22,10 +24,12 @@ TF_ustNP::TF_ustNP(QWidget *parent)
                   QStringLiteral("Нефтепродукт используется в данных по цистернам. Удаление невозможно!")},
                  parent)
 {
-    Edit1 = make_edit(this, "Edit1", 50);
-    Edit2 = make_edit(this, "Edit2", 4);
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(50);
+    Edit2 = named<QLineEdit>("Edit2", this);
+    Edit2->setMaxLength(4);
     ui::digits_only(Edit2);
-    Button3 = make_button(this, "Button3", QStringLiteral("Редактировать"));
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Редактировать"), this);
     fields_ = {Edit1, Edit2};
     cursor_on_last_ = true;
     layOut({{QStringLiteral("Наименование НП :"), Edit1}, {QStringLiteral("Код НП :"), Edit2}},

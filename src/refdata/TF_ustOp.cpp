@@ -3,6 +3,7 @@
 
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
+using zire::ui::refuse;
 
 TF_ustOp::TF_ustOp(QWidget *parent)
     : ListWindow(QStringLiteral("TF_ustOp"), QStringLiteral("Установка ФИО операторв"),
@@ -22,10 +25,12 @@ TF_ustOp::TF_ustOp(QWidget *parent)
                   {}},
                  parent)
 {
-    Edit1 = make_edit(this, "Edit1", 49);
-    Edit2 = make_edit(this, "Edit2", 6);
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(49);
+    Edit2 = named<QLineEdit>("Edit2", this);
+    Edit2->setMaxLength(6);
     ui::digits_only(Edit2);
-    Label5 = make_label(this, "Label5", QStringLiteral("(необязательно)"));
+    Label5 = named<QLabel>("Label5", QStringLiteral("(необязательно)"), this);
     fields_ = {Edit1, Edit2};
     layOut({{QStringLiteral("ФИО оператора :"), Edit1}, {QStringLiteral("Код оператора :"), Edit2, Label5}},
            {Button2, Button5, Button4});

@@ -4,12 +4,14 @@
 #include "TF_editpost.h"
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_ustpost::TF_ustpost(QWidget *parent)
     : ListWindow(QStringLiteral("TF_ustpost"), QStringLiteral("Поставщики"), QStringLiteral("Список поставщиков:"),
@@ -22,8 +24,9 @@ TF_ustpost::TF_ustpost(QWidget *parent)
                  parent)
 {
     escCloses_ = false; // this window has no key for closing
-    Edit1 = make_edit(this, "Edit1", 30);
-    Button3 = make_button(this, "Button3", QStringLiteral("Редактировать"));
+    Edit1 = named<QLineEdit>("Edit1", this);
+    Edit1->setMaxLength(30);
+    Button3 = named<QPushButton>("Button3", QStringLiteral("Редактировать"), this);
     fields_ = {Edit1};
     layOut({{QStringLiteral("Наименование поставщика :"), Edit1}}, {Button2, Button3, Button5, Button4});
     resize(500, 420);

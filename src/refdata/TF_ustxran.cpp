@@ -3,6 +3,7 @@
 
 #include "keys.h"
 #include "refdata_store.h"
+#include "widgets.h"
 #include "refwindow.h"
 
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 
 using namespace zire;
 using namespace zire::refdata;
+using zire::ui::named;
 
 TF_ustxran::TF_ustxran(QWidget *parent) : ZDialog(QStringLiteral("TF_ustxran"), parent)
 {
@@ -22,16 +24,17 @@ TF_ustxran::TF_ustxran(QWidget *parent) : ZDialog(QStringLiteral("TF_ustxran"), 
                                 QStringLiteral("Телефон :"), QStringLiteral("Факс :")};
     for (int i = 0; i < 4; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
-        QLabel *label = make_label(this, ("Label" + n).constData(), captions[i]);
-        QLineEdit *edit = make_edit(this, ("Edit" + n).constData(), 100);
+        QLabel *label = named<QLabel>(("Label" + n).constData(), captions[i], this);
+        QLineEdit *edit = named<QLineEdit>(("Edit" + n).constData(), this);
+        edit->setMaxLength(100);
         *labels[i] = label;
         *edits[i] = edit;
         grid->addWidget(label, i, 0);
         grid->addWidget(edit, i, 1, 1, 2);
         ui::on_keys(edit, [this, edit](int key) { return EditKeyDown(edit, key); });
     }
-    Button1 = make_button(this, "Button1", QStringLiteral("Сохранить"));
-    Button2 = make_button(this, "Button2", QStringLiteral("Выход"));
+    Button1 = named<QPushButton>("Button1", QStringLiteral("Сохранить"), this);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Выход"), this);
     grid->addWidget(Button1, 4, 1);
     grid->addWidget(Button2, 4, 2);
     resize(520, 180);

@@ -3,6 +3,7 @@
 
 #include "messages.h"
 #include "refdata_store.h"
+#include "widgets.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,30 +12,9 @@
 
 namespace zire::refdata {
 
+using ui::named;
+using ui::refuse;
 using ui::show_message;
-
-QPushButton *make_button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *make_edit(QWidget *parent, const char *name, int max_length)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(max_length);
-    return e;
-}
-
-QLabel *make_label(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 bool db_work(const std::function<void()> &work)
 {
@@ -45,13 +25,6 @@ bool db_work(const std::function<void()> &work)
         show_message(db_problem_message(e.text()));
         return false;
     }
-}
-
-bool refuse(const QString &message, QWidget *field)
-{
-    show_message(message);
-    field->setFocus();
-    return false;
 }
 
 bool enter_runs(QLineEdit *field, int key, const std::function<void()> &action)
@@ -75,23 +48,41 @@ bool product_fields_pass(QLineEdit *name, QLineEdit *code, bool live_only, const
                          const QString &shown_code)
 {
     if (name->text().isEmpty())
-        return refuse(QStringLiteral("Введите наименование НП"), name);
+        {
+        refuse(QStringLiteral("Введите наименование НП"), name);
+        return false;
+    }
     if (code->text().isEmpty())
-        return refuse(QStringLiteral("Введите код НП"), code);
+        {
+        refuse(QStringLiteral("Введите код НП"), code);
+        return false;
+    }
     code->setText(pad_product_code(code->text()));
     if (name->text() != shown_name && product_name_exists(name->text(), live_only))
-        return refuse(QStringLiteral("НП с таким наименованием уже есть в базе данных"), name);
+        {
+        refuse(QStringLiteral("НП с таким наименованием уже есть в базе данных"), name);
+        return false;
+    }
     if (code->text() != shown_code && product_code_exists(code->text(), live_only))
-        return refuse(QStringLiteral("НП с таким кодом уже есть в базе данных"), code);
+        {
+        refuse(QStringLiteral("НП с таким кодом уже есть в базе данных"), code);
+        return false;
+    }
     return true;
 }
 
 bool supplier_name_passes(QLineEdit *name, const QString &shown_name)
 {
     if (name->text().isEmpty())
-        return refuse(QStringLiteral("Введите наименование поставщика"), name);
+        {
+        refuse(QStringLiteral("Введите наименование поставщика"), name);
+        return false;
+    }
     if (name->text() != shown_name && supplier_exists(name->text()))
-        return refuse(QStringLiteral("Поставщик с таким наименованием уже есть в базе данных"), name);
+        {
+        refuse(QStringLiteral("Поставщик с таким наименованием уже есть в базе данных"), name);
+        return false;
+    }
     return true;
 }
 
@@ -102,12 +93,16 @@ ListWindow::ListWindow(const QString &name, const QString &caption, const QStrin
     : ZDialog(name, parent), table_(std::move(table))
 {
     setWindowTitle(caption);
-    Label3 = make_label(this, "Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"));
-    Label4 = make_label(this, "Label4", list_heading);
-    DBGrid1 = new RefList(QStringLiteral("DBGrid1"), table_.key_field, table_.columns, this);
-    Button2 = make_button(this, "Button2", QStringLiteral("Добавить"));
-    Button5 = make_button(this, "Button5", QStringLiteral("Удалить"));
-    Button4 = make_button(this, "Button4", QStringLiteral("Выход"));
+    Label3 = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
+    Label4 = named<QLabel>("Label4", list_heading, this);
+    QList<ui::RowList::Column> columns;
+    for (const ListTable::Column &c : table_.columns)
+        columns.append({c.title, [field = c.field](const QSqlRecord &r) { return padded_text(r, field); }});
+    // The name (first column) takes the spare width; codes stay narrow.
+    DBGrid1 = new ui::RowList(QStringLiteral("DBGrid1"), columns, this, ui::RowList::Stretch::First);
+    Button2 = named<QPushButton>("Button2", QStringLiteral("Добавить"), this);
+    Button5 = named<QPushButton>("Button5", QStringLiteral("Удалить"), this);
+    Button4 = named<QPushButton>("Button4", QStringLiteral("Выход"), this);
     connect(Button5, &QPushButton::clicked, this, &ListWindow::Button5Click);
     connect(Button4, &QPushButton::clicked, this, &ListWindow::Button4Click);
 }
@@ -162,7 +157,7 @@ void ListWindow::FormShow()
 void ListWindow::showAdded(int key)
 {
     reopen();
-    DBGrid1->locate(key);
+    DBGrid1->locate(table_.key_field, key);
     for (QLineEdit *e : fields_)
         e->clear();
     fields_.first()->setFocus();
@@ -170,29 +165,30 @@ void ListWindow::showAdded(int key)
 
 void ListWindow::editSelected(const std::function<int(int row, int key)> &open)
 {
-    const auto key = DBGrid1->currentKey();
-    if (!key)
+    const QSqlRecord *row = DBGrid1->current();
+    if (!row)
         return;
-    const int after = open(DBGrid1->currentRow(), *key);
+    const int after = open(DBGrid1->currentRow(), ui::int_of(*row, table_.key_field));
     db_work([&] {
         reopen();
-        DBGrid1->locate(after);
+        DBGrid1->locate(table_.key_field, after);
     });
 }
 
 void ListWindow::Button5Click()
 {
-    const auto key = DBGrid1->currentKey();
-    if (!key)
+    const QSqlRecord *row = DBGrid1->current();
+    if (!row)
         return;
+    const int key = ui::int_of(*row, table_.key_field);
     db_work([&] {
         // Tank cars join products and suppliers by key; removing one still in
         // use would drop those tank cars from every list, act and report.
-        if (table_.in_use && table_.in_use(*key)) {
+        if (table_.in_use && table_.in_use(key)) {
             show_message(table_.in_use_message);
             return;
         }
-        table_.remove(*key);
+        table_.remove(key);
         reopen();
     });
 }

@@ -1,6 +1,7 @@
 // Controls, checks and the list-window base shared by the reference windows.
 #pragma once
-#include "reflist.h"
+#include "database.h"
+#include "row_list.h"
 #include "zdialog.h"
 
 #include <functional>
@@ -11,17 +12,9 @@ class QPushButton;
 
 namespace zire::refdata {
 
-// A button that Enter never presses: the windows move the focus on Enter.
-QPushButton *make_button(QWidget *parent, const char *name, const QString &text);
-QLineEdit *make_edit(QWidget *parent, const char *name, int max_length);
-QLabel *make_label(QWidget *parent, const char *name, const QString &text);
-
 // Runs database work; a failure is shown as "Проблемы обращения к БД Zire.gdb! \n"
 // with the driver's text. False when it failed.
 bool db_work(const std::function<void()> &work);
-
-// Shows a refusal and puts the cursor into the field to correct; always false.
-bool refuse(const QString &message, QWidget *field);
 
 // Key handler of a field where Enter runs an action only while the field holds text.
 bool enter_runs(QLineEdit *field, int key, const std::function<void()> &action);
@@ -45,7 +38,11 @@ bool supplier_name_passes(QLineEdit *name, const QString &shown_name = {});
 // how a row is deleted.
 struct ListTable {
     QString key_field;
-    QList<RefList::Column> columns;
+    struct Column {
+        QString title;
+        QString field;
+    };
+    QList<Column> columns;
     std::function<Rows()> live_rows;
     std::function<void(int key)> remove;
     // Deletion refused while this holds; empty when a row may always go.
@@ -64,7 +61,7 @@ public:
 
     QLabel *Label3;
     QLabel *Label4;
-    RefList *DBGrid1;
+    ui::RowList *DBGrid1;
     QPushButton *Button2;
     QPushButton *Button5;
     QPushButton *Button4;

@@ -54,7 +54,7 @@ TEST_P(OperatorAdd, ChecksEveryRowThenInserts)
     Capture capture;
     seed_operators();
     run(capture, F_ustOp(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         e1->setText(QString::fromUtf8(c.fio));
@@ -97,7 +97,7 @@ TEST(OperatorsWindow, ListsLiveOperatorsByNameDeletesAndMovesFocusByKeys)
     run(capture, F_ustOp(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Установка ФИО операторв");
         EXPECT_EQ(child<QLabel>(d, "Label5")->text(), "(необязательно)");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "ФИО");
@@ -113,7 +113,7 @@ TEST(OperatorsWindow, ListsLiveOperatorsByNameDeletesAndMovesFocusByKeys)
         for (const char *t : {"1", "x", "2", "3", "4", "5", "6", "7"})
             ui::press_key(e2, Qt::Key_A, QString::fromLatin1(t));
         EXPECT_EQ(e2->text(), "123456");
-        ASSERT_TRUE(grid->locate(3));
+        ASSERT_TRUE(grid->locate("KODOP", 3));
         F_ustOp()->Button5Click();
         EXPECT_EQ(shown(grid), QStringList{"Иванов И.И.|"});
         ui::press_key(e1, Qt::Key_Escape);
@@ -156,7 +156,7 @@ TEST_P(SupplierAdd, ChecksEveryRowThenInserts)
     Capture capture;
     seed_suppliers();
     run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         e1->setText(QString::fromUtf8(c.name));
         F_ustpost()->Button2Click();
@@ -192,7 +192,7 @@ TEST(SuppliersWindow, EnterAddsOnlyWithTextAndEscDoesNotClose)
     seed_suppliers();
     run(capture, F_ustpost(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Поставщики");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         EXPECT_EQ(e1->maxLength(), 30);
         EXPECT_EQ(shown(grid), (QStringList{"АО Заря", "ООО Нефтьтранс"}));
@@ -229,8 +229,8 @@ TEST_P(SupplierDelete, RefusedWhileTankCarsReferToIt)
     if (*c.referring)
         sql(QString::fromUtf8(c.referring));
     run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(4));
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODSEND", 4));
         F_ustpost()->Button5Click();
         EXPECT_EQ(shown(grid).size(), c.refused ? 2 : 1);
     });
@@ -287,10 +287,10 @@ TEST_P(SupplierEdit, ChecksAChangedNameAgainstEveryRow)
         open_after = d.isVisible();
     });
     run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(4));
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODSEND", 4));
         F_ustpost()->Button3Click();
-        EXPECT_EQ(grid->currentKey(), 4);
+        EXPECT_EQ(ui::int_of(*grid->current(), "KODSEND"), 4);
     });
     if (*c.message)
         EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});

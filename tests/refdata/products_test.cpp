@@ -31,7 +31,7 @@ TEST(ProductsWindow, OpensWithLiveProductsByNameAndTheCursorOnTheLast)
     seed_products();
     run(capture, F_ustNP(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Установки по НП");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Наименование");
         EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Код");
         EXPECT_EQ(shown(grid), (QStringList{"Бензин АИ-92|0092", "Дизельное топливо|0050"}));
@@ -68,7 +68,7 @@ TEST_P(ProductAdd, ChecksThenInsertsWithPaddedCode)
     run(capture, F_ustNP(), [&](QDialog &d) {
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         e1->setText(QString::fromUtf8(c.name));
         e2->setText(QString::fromUtf8(c.code));
         F_ustNP()->Button2Click();
@@ -165,8 +165,8 @@ TEST_P(ProductDelete, RefusedWhileTankCarsReferToIt)
     if (*c.referring)
         sql(QString::fromUtf8(c.referring));
     run(capture, F_ustNP(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(2));
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODNP", 2));
         F_ustNP()->Button5Click();
     });
     if (c.refused) {
@@ -221,11 +221,11 @@ TEST_P(ProductEdit, ChecksChangedValuesAgainstEveryRow)
         edit_focus = focus(d);
     });
     run(capture, F_ustNP(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(2));
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODNP", 2));
         F_ustNP()->Button3Click();
         // Back in the list, the cursor stands on the edited product.
-        EXPECT_EQ(grid->currentKey(), 2);
+        EXPECT_EQ(ui::int_of(*grid->current(), "KODNP"), 2);
     });
     if (*c.message) {
         EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -284,7 +284,7 @@ TEST(ProductEditWindow, ClosesAfterShowingADatabaseFailure)
         open_after = d.isVisible();
     });
     run(capture, F_ustNP(), [](QDialog &d) {
-        ASSERT_TRUE(child<refdata::RefList>(d, "DBGrid1")->locate(2));
+        ASSERT_TRUE(child<ui::RowList>(d, "DBGrid1")->locate("KODNP", 2));
         F_ustNP()->Button3Click();
     });
     EXPECT_FALSE(open_after);

@@ -8,6 +8,7 @@
 #include "state.h"
 #include "serial_ports.h"
 #include "text1251.h"
+#include "row_list.h"
 #include "ustmsh_lists.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@ using namespace zire;
 using zire::test::DbHome;
 using zire::test::TempHome;
 using zire::ui::Capture;
-using zire::ustmsh::RowGrid;
+using zire::ui::RowList;
 
 namespace {
 
@@ -130,13 +131,13 @@ QStringList log_lines(const TempHome &home)
     return out;
 }
 
-QStringList grid_texts(RowGrid *grid)
+QStringList grid_texts(RowList *grid)
 {
     QStringList out;
-    for (int r = 0; r < grid->count(); ++r) {
+    for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
-            cells.append(grid->cellText(r, c));
+            cells.append(grid->cell(r, c));
         out.append(cells.join('|'));
     }
     return out;
@@ -144,7 +145,7 @@ QStringList grid_texts(RowGrid *grid)
 
 QString focused(QWidget &w) { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
 
-void right_click_row(RowGrid *grid, int row)
+void right_click_row(RowList *grid, int row)
 {
     const QRect rect = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, rect.center());
@@ -212,7 +213,7 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
             out.append(c->itemText(i));
         return out;
     };
-    auto titles = [](RowGrid *g) {
+    auto titles = [](RowList *g) {
         QStringList out;
         for (int c = 0; c < g->model()->columnCount(); ++c)
             out.append(g->model()->headerData(c, Qt::Horizontal).toString());
@@ -229,9 +230,9 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
               {"CheckBox1", "Текущий"}, {"Button1", "Добавить"}, {"Button2", "№ метрoштока"},
               {"Button3", "Удалить"}, {"Button5", "Выход"}, {"Edit1", ""}});
     EXPECT_EQ(items(w.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
-    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid1")),
+    EXPECT_EQ(titles(w.findChild<RowList *>("DBGrid1")),
               QStringList({"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"}));
-    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid2")),
+    EXPECT_EQ(titles(w.findChild<RowList *>("DBGrid2")),
               QStringList({"№ метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
 
     TF_ustMSH1 m;
@@ -243,7 +244,7 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox1")), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox3")), QStringList({"0 (с плотномером)", "1(без плотномера)"}));
-    EXPECT_EQ(titles(m.findChild<RowGrid *>("DBGrid1")),
+    EXPECT_EQ(titles(m.findChild<RowList *>("DBGrid1")),
               QStringList({"№  метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
     EXPECT_EQ(F_ustMSH(), F_ustMSH());
     EXPECT_EQ(F_ustMSH1(), F_ustMSH1());
@@ -260,8 +261,8 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     show_consoles(w, true);
     EXPECT_EQ(w.ComboBox1->count(), 2);
     EXPECT_EQ(w.ComboBox1->currentText(), "");
-    EXPECT_EQ(w.DBGrid1->count(), 0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
     EXPECT_EQ(state.live_consoles, 0);
     EXPECT_EQ(state.live_dipsticks, 0);
     EXPECT_EQ(focused(w), "ComboBox1");
@@ -375,7 +376,7 @@ TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesTo
     w.Button1->click();
     EXPECT_EQ(consoles(), QStringList({"4|COM1|7|1|0|1", "5|COM1|8|1|0|0", "6|COM1|9|0|1|0"}));
     EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_EQ(w.DBGrid1->cursor(), 1) << "the cursor goes to the current console";
+    EXPECT_EQ(w.DBGrid1->currentRow(), 1) << "the cursor goes to the current console";
     EXPECT_EQ(state.live_consoles, 2);
 }
 
@@ -388,7 +389,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     show_consoles(w, true);
     EXPECT_EQ(state.live_consoles, 2);
     EXPECT_EQ(state.live_dipsticks, 3);
-    ASSERT_EQ(w.DBGrid1->cursor(), 1);
+    ASSERT_EQ(w.DBGrid1->currentRow(), 1);
     w.Button3->click();
     EXPECT_TRUE(capture.messages.isEmpty()) << "no confirmation";
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|1|1|1"}));
@@ -408,8 +409,8 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     // Deleting the last console closes the dipsticks list with it.
     w.show();
     w.Button3->click();
-    EXPECT_EQ(w.DBGrid1->count(), 0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
     EXPECT_EQ(w.Label7->text(), "");
     w.Button3->click(); // nothing left: nothing happens
     EXPECT_EQ(state.live_consoles, 0);
@@ -426,23 +427,23 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     TF_ustMSH w;
     show_consoles(w, false);
     EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10||", "COM2|20|3|!"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 1);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 1);
     EXPECT_EQ(w.Label7->text(), "20");
     EXPECT_EQ(grid_texts(w.DBGrid2),
               QStringList({"5|1|0||c плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
-    EXPECT_EQ(w.DBGrid2->cursor(), 1);
+    EXPECT_EQ(w.DBGrid2->currentRow(), 1);
     const QStringList titles = {"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"};
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
 
     // Moving the consoles cursor follows with the dipsticks list and the address.
     w.DBGrid1->selectRow(0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
     EXPECT_EQ(w.Label7->text(), "10");
     // Typing in a list is not a search: the cursor stays.
     for (const char *t : {"C", "O", "M", "2"})
         ui::press_key(w.DBGrid1, 0, t);
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 0);
     EXPECT_EQ(w.Label7->text(), "10");
 
     TF_ustMSH1 m;
@@ -474,14 +475,14 @@ TEST(ConsolesWindow, RightButtonMarksTheCurrentConsoleAndDipstickOnlyInEditMode)
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"})) << "left button only moves";
     right_click_row(w.DBGrid1, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|1|0", "2|COM2|20|3|0|0"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
-    ASSERT_EQ(w.DBGrid2->count(), 3);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 0);
+    ASSERT_EQ(w.DBGrid2->rowCount(), 3);
 
     right_click_row(w.DBGrid2, 0);
     EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
     right_click_row(w.DBGrid2, 2);
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|6|2|1|1|0|0", "3|1|7|2|1|0|1|0", "4|2|40|1|0|0|1|0"}));
-    EXPECT_EQ(w.DBGrid2->cursor(), 0);
+    EXPECT_EQ(w.DBGrid2->currentRow(), 0);
     EXPECT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
@@ -521,7 +522,7 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
             capture.answer(false);
         TF_ustMSH w;
         show_consoles(w, true);
-        w.DBGrid1->setCursor(0);
+        w.DBGrid1->setCurrentRow(0);
         w.Button5->click();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(capture.messages, QStringList({c.message}));
@@ -529,7 +530,7 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
         EXPECT_EQ(w.Label7->text(), c.console);
         if (*c.dipstick) {
             EXPECT_EQ(focused(w), "DBGrid2");
-            EXPECT_EQ(ustmsh::shown(*w.DBGrid2->current(), "N_MS"), c.dipstick);
+            EXPECT_EQ(ui::cell_text(*w.DBGrid2->current(), "N_MS"), c.dipstick);
         }
         EXPECT_EQ(state.chosen.console.key, 0);
         EXPECT_EQ(state.quit_requested, 0);
@@ -730,7 +731,7 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
                                         "6|1|0|2|3|0|1|0"}));
     EXPECT_EQ(state.live_dipsticks, 4) << "counted after the row is in";
     EXPECT_EQ(grid_texts(w.DBGrid1).size(), 3);
-    EXPECT_EQ(w.DBGrid1->cursor(), 2);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 2);
     EXPECT_EQ(w.Edit1->text(), "");
     for (QComboBox *c : {w.ComboBox1, w.ComboBox2, w.ComboBox3})
         EXPECT_EQ(c->currentIndex(), -1);
@@ -758,20 +759,20 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
     Capture capture;
     TF_ustMSH1 w;
     show_dipsticks(w, 1, 10, false, true);
-    ASSERT_EQ(w.DBGrid1->cursor(), 1);
+    ASSERT_EQ(w.DBGrid1->currentRow(), 1);
 
     right_click_row(w.DBGrid1, 0);
     EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
     right_click_row(w.DBGrid1, 2);
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|1|0",
                                         "4|2|22|1|0|0|1|0"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 2);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 2);
 
     w.Button2->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|0|1",
                                         "4|2|22|1|0|0|1|0"}));
     EXPECT_EQ(state.live_dipsticks, 3) << "counted after the row is gone";
-    EXPECT_EQ(w.DBGrid1->count(), 2);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 2);
 
     w.setEditMode(false);
     right_click_row(w.DBGrid1, 1);
@@ -849,7 +850,7 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
         EXPECT_EQ(focused(w), "DBGrid1");
         if (bad[0] != '1')
             continue;
-        EXPECT_EQ(w.DBGrid1->cursor(), 1);
+        EXPECT_EQ(w.DBGrid1->currentRow(), 1);
         w.Button2->click(); // deleting the bad row lets the window close
         w.Button3->click();
         EXPECT_FALSE(w.isVisible());
@@ -887,10 +888,10 @@ TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
     // Down on the last row of the list adds nothing; Esc on the list closes the window.
     enter_dipstick(w, "7", 0, 0, 0, true);
     w.Button1->click();
-    ASSERT_EQ(w.DBGrid1->count(), 1);
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
     ui::press_key(w.DBGrid1, Qt::Key_Down);
-    EXPECT_EQ(w.DBGrid1->count(), 1);
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid1->currentRow(), 0);
     EXPECT_EQ(dipsticks().size(), 1);
     ui::press_key(w.DBGrid1, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());

@@ -6,6 +6,7 @@
 #include "password_rules.h"
 #include "state.h"
 #include "TF_ustparol.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +20,8 @@ TF_parol::TF_parol(QWidget *parent) : ZDialog(QStringLiteral("TF_parol"), parent
     setWindowTitle(QStringLiteral("Пароль"));
     escCloses_ = false; // keys other than Enter only edit the field
     auto *box = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("            Введите пароль:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Label1 = named<QLabel>("Label1", QStringLiteral("            Введите пароль:"), this);
+    Edit1 = named<QLineEdit>("Edit1", this);
     Edit1->setEchoMode(QLineEdit::Password);
     box->addWidget(Label1);
     box->addWidget(Edit1);

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "state.h"
 #include "settings_files.h"
+#include "widgets.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,17 +21,13 @@ TF_tout::TF_tout(QWidget *parent) : ZDialog(QStringLiteral("TF_tout"), parent)
     escCloses_ = false; // closed by "Сохранить" or the frame only
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
-    sEdit1 = new QLineEdit(this);
-    sEdit1->setObjectName(QStringLiteral("sEdit1"));
+    sEdit1 = named<QLineEdit>("sEdit1", this);
     sEdit1->setMaxLength(4);
     digits_only(sEdit1);
-    sEdit2 = new QLineEdit(this);
-    sEdit2->setObjectName(QStringLiteral("sEdit2"));
+    sEdit2 = named<QLineEdit>("sEdit2", this);
     sEdit2->setMaxLength(4);
     digits_only(sEdit2);
-    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setAutoDefault(false);
+    sButton1 = named<QPushButton>("sButton1", QStringLiteral("Сохранить"), this);
     grid->addWidget(new QLabel(QStringLiteral("Введите значения таймеров и нажмите <Сохранить>"), this), 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Основной таймер"), this), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Задержка на опрос"), this), 1, 1);

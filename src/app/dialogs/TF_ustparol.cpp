@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "state.h"
 #include "settings_files.h"
+#include "widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,20 +20,16 @@ TF_ustparol::TF_ustparol(QWidget *parent) : ZDialog(QStringLiteral("TF_ustparol"
     setWindowTitle(QStringLiteral("Установка пароля"));
     escCloses_ = false; // closed by "Сохранить" or the frame only
     auto *box = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Введите  новый пароль:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("Внимание! Пароль может содержать русские и латинские буквы, цифры и "
-                                       "состоять от 1 до 7 символов ! (Маленькие и большие буквы отличаются!)"),
-                        this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label1 = named<QLabel>("Label1", QStringLiteral("Введите  новый пароль:"), this);
+    Label2 = named<QLabel>("Label2",
+                           QStringLiteral("Внимание! Пароль может содержать русские и латинские буквы, цифры и "
+                                          "состоять от 1 до 7 символов ! (Маленькие и большие буквы отличаются!)"),
+                           this);
     Label2->setWordWrap(true);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1 = named<QLineEdit>("Edit1", this);
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setMaxLength(6);
-    Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+    Button1 = named<QPushButton>("Button1", QStringLiteral("Сохранить"), this);
     box->addWidget(Label1);
     box->addWidget(Edit1);
     box->addWidget(Label2);

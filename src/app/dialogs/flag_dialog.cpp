@@ -2,10 +2,13 @@
 #include "flag_dialog.h"
 
 #include "settings_files.h"
+#include "widgets.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using zire::ui::named;
 
 FlagDialog::FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent)
     : ZDialog(name, parent)
@@ -13,11 +16,8 @@ FlagDialog::FlagDialog(const QString &name, const QString &caption, const QStrin
     setWindowTitle(caption);
     auto *box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
-    sCheckBox1 = new QCheckBox(box_text, this);
-    sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
-    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setAutoDefault(false);
+    sCheckBox1 = named<QCheckBox>("sCheckBox1", box_text, this);
+    sButton1 = named<QPushButton>("sButton1", QStringLiteral("Сохранить"), this);
     box->addWidget(sCheckBox1);
     box->addWidget(sButton1, 0, Qt::AlignHCenter);
     connect(sButton1, &QPushButton::clicked, this, &FlagDialog::sButton1Click);
