@@ -11,7 +11,9 @@
 #include "refwindow.h"
 #include "serial_ports.h"
 #include "row_list.h"
-#include "ustmsh_lists.h"
+#include "consoles_common.h"
+#include "consoles_store.h"
+#include "dipsticks_store.h"
 #include "widgets.h"
 
 #include <QCheckBox>
@@ -25,16 +27,12 @@
 #include <QVBoxLayout>
 
 using namespace zire;
-using namespace zire::ustmsh;
+using namespace zire::refdata;
 using zire::refdata::db_work;
 using zire::ui::int_of;
 using zire::ui::named;
 using zire::ui::refuse;
 using zire::ui::show_message;
-
-namespace {
-const QString consoles_sql = QStringLiteral("select * from ADDRPULT where DEL=0");
-} // namespace
 
 TF_ustMSH::TF_ustMSH(QWidget *parent) : ZDialog(QStringLiteral("TF_ustMSH"), parent)
 {
@@ -166,7 +164,7 @@ void TF_ustMSH::consoleMoved()
 
 void TF_ustMSH::openConsoles()
 {
-    DBGrid1->load(Database::current().select(consoles_sql), "TEK_P", 1);
+    DBGrid1->load(live_consoles(), "TEK_P", 1);
     consoleMoved();
 }
 
@@ -208,17 +206,7 @@ void TF_ustMSH::Button1Click()
         return;
     }
     const bool added = db_work([this, address] {
-        Database &db = Database::current();
-        const bool current = CheckBox1->isChecked();
-        if (current)
-            db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
-        const int key = db.scalar(QStringLiteral("select max(KODP) as M from  ADDRPULT ")).toInt() + 1;
-        db.exec(QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  values(:Port,:Addr,")
-                    + QString::number(key) + QStringLiteral(",:Param,0,:Param1)"),
-                {{"Port", ComboBox1->currentText()},
-                 {"Addr", int(address)},
-                 {"Param", current ? 1 : 0},
-                 {"Param1", ComboBox2->currentText().toInt()}});
+        add_console(ComboBox1->currentText(), int(address), ComboBox2->currentText().toInt(), CheckBox1->isChecked());
         refresh_console_count();
         openConsoles();
     });
@@ -247,11 +235,9 @@ void TF_ustMSH::Button3Click()
     const QSqlRecord *console = DBGrid1->current();
     if (!console)
         return;
-    const QString key = QString::number(int_of(*console, "KODP"));
-    db_work([this, &key] {
-        Database &db = Database::current();
-        db.exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= ") + key);
-        db.exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=") + key);
+    const int key = int_of(*console, "KODP");
+    db_work([this, key] {
+        delete_console(key);
         refresh_console_count();
         refresh_dipstick_count();
         openConsoles();
@@ -265,14 +251,10 @@ void TF_ustMSH::DBGrid1MouseUp(Qt::MouseButton button)
     const QSqlRecord row = *DBGrid1->current();
     if (int_of(row, "TEK_P") == 1)
         return;
-    const QString key = QString::number(int_of(row, "KODP"));
-    db_work([this, &key] {
-        Database &db = Database::current();
-        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
-        db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=") + key
-                + QStringLiteral(" and POWERPK is null"));
-        db.exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=") + key);
-        DBGrid1->load(db.select(QStringLiteral("select * from ADDRPULT where  DEL=0")), "KODP", key.toInt());
+    const int key = int_of(row, "KODP");
+    db_work([this, key] {
+        make_console_current(key);
+        DBGrid1->load(live_consoles(), "KODP", key);
         consoleMoved();
     });
 }
@@ -306,39 +288,37 @@ bool TF_ustMSH::FormCloseQuery()
         DBGrid2->setFocus();
     };
     try {
-        Database &db = Database::current();
         if (editMode()) {
-            if (const auto row = first_live_dipstick(no_number)) {
+            if (const auto row = first_faulty_dipstick(DipstickFault::NoNumber)) {
                 show_message(QStringLiteral("Значение № метроштока не может быть пустым"));
                 show_dipstick(*row);
                 return quit_or_stay();
             }
-            db.exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where  POWERPK is null"));
+            fill_empty_console_power();
             fill_empty_dipstick_values();
-            const std::pair<QString, QString> dipstick_rules[] = {
-                {power_out_of_range, QStringLiteral("Значение мощности в таблице метрштоков должно находиться между 0 и 3")},
-                {channel_out_of_range, QStringLiteral("Значение частоты канала  должно находиться между 1 и 4")},
+            const std::pair<DipstickFault, QString> dipstick_rules[] = {
+                {DipstickFault::PowerOutOfRange, QStringLiteral("Значение мощности в таблице метрштоков должно находиться между 0 и 3")},
+                {DipstickFault::ChannelOutOfRange, QStringLiteral("Значение частоты канала  должно находиться между 1 и 4")},
             };
-            for (const auto &[condition, text] : dipstick_rules)
-                if (const auto row = first_live_dipstick(condition)) {
+            for (const auto &[fault, text] : dipstick_rules)
+                if (const auto row = first_faulty_dipstick(fault)) {
                     show_message(text);
                     show_dipstick(*row);
                     return false;
                 }
-            const Rows rows = db.select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0"));
-            if (!rows.isEmpty()) {
+            if (const auto row = first_console_with_bad_power()) {
                 show_message(QStringLiteral("Значение мощности трансивера должно находится между 0 и 3"));
-                if (DBGrid1->locate("KODP", int_of(rows.first(), "KODP")))
+                if (DBGrid1->locate("KODP", int_of(*row, "KODP")))
                     consoleMoved();
                 return false;
             }
         }
-        Rows consoles = db.select(QStringLiteral("select * from ADDRPULT  where TEK_P=1  and DEL=0"));
-        if (consoles.isEmpty()) {
+        const auto current = current_console();
+        if (!current) {
             show_message(QStringLiteral("Хотя бы один адрес пульта должен быть текущим"));
             return quit_or_stay();
         }
-        const QSqlRecord &console = consoles.first();
+        const QSqlRecord &console = *current;
         state.chosen.console.address = int_of(console, "ADDR");
         state.chosen.console.key = int_of(console, "KODP");
         state.chosen.console.power = int_of(console, "POWERPK");
@@ -349,13 +329,12 @@ bool TF_ustMSH::FormCloseQuery()
             state.link.console.address = state.chosen.console.address;
             state.link.console.power = state.chosen.console.power;
         }
-        Rows dipsticks = db.select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = ")
-                                   + QString::number(state.chosen.console.key));
-        if (dipsticks.isEmpty()) {
+        const auto current_stick = current_dipstick(state.chosen.console.key);
+        if (!current_stick) {
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();
         }
-        const QSqlRecord &dipstick = dipsticks.first();
+        const QSqlRecord &dipstick = *current_stick;
         const int number = int_of(dipstick, "N_MS");
         const int key = int_of(dipstick, "KODMS");
         const int version = int_of(dipstick, "VERSPO");

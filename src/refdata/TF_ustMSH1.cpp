@@ -7,7 +7,8 @@
 #include "state.h"
 #include "refwindow.h"
 #include "row_list.h"
-#include "ustmsh_lists.h"
+#include "consoles_common.h"
+#include "dipsticks_store.h"
 #include "widgets.h"
 
 #include <QCheckBox>
@@ -21,7 +22,7 @@
 #include <QVBoxLayout>
 
 using namespace zire;
-using namespace zire::ustmsh;
+using namespace zire::refdata;
 using zire::refdata::db_work;
 using zire::ui::int_of;
 using zire::ui::named;
@@ -180,20 +181,8 @@ void TF_ustMSH1::Button1Click()
         return;
     }
     const bool added = db_work([this, number] {
-        Database &db = Database::current();
-        const bool current = CheckBox1->isChecked();
-        if (current)
-            db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + QString::number(ConsoleKey));
-        const int key = db.scalar(QStringLiteral("select max(KODMS) as M from MSHTOK ")).toInt() + 1;
-        db.exec(QStringLiteral("insert into  MSHTOK(KODP,N_MS,N_KANAL,KODMS,TEK,DEL,POWER,VERSPO)  "
-                               "values(:Param,:Param1,:Param2,:Param3,:Param4,0,:Param5,:Param6)"),
-                {{"Param", ConsoleKey},
-                 {"Param1", int(number)},
-                 {"Param2", ComboBox1->currentText().toInt()},
-                 {"Param3", key},
-                 {"Param4", current ? 1 : 0},
-                 {"Param5", ComboBox2->currentText().toInt()},
-                 {"Param6", ComboBox3->currentIndex()}});
+        add_dipstick({ConsoleKey, int(number), ComboBox1->currentText().toInt(), ComboBox2->currentText().toInt(),
+                      ComboBox3->currentIndex(), CheckBox1->isChecked()});
         refresh_dipstick_count();
         openList();
     });
@@ -213,7 +202,7 @@ void TF_ustMSH1::Button2Click()
         return;
     const int key = int_of(*row, "KODMS");
     db_work([this, key] {
-        Database::current().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=") + QString::number(key));
+        delete_dipstick(key);
         refresh_dipstick_count();
         openList();
     });
@@ -235,13 +224,13 @@ bool TF_ustMSH1::FormCloseQuery()
     try {
         fill_empty_dipstick_values();
         if (editMode()) {
-            const std::pair<QString, QString> rules[] = {
-                {no_number, QStringLiteral("Значение № метроштока не может быть пустым")},
-                {power_out_of_range, QStringLiteral("Значение мощности должно находится между 0 и 3")},
-                {channel_out_of_range, QStringLiteral("Значение частоты канала  должно находится между 1 и 4")},
+            const std::pair<DipstickFault, QString> rules[] = {
+                {DipstickFault::NoNumber, QStringLiteral("Значение № метроштока не может быть пустым")},
+                {DipstickFault::PowerOutOfRange, QStringLiteral("Значение мощности должно находится между 0 и 3")},
+                {DipstickFault::ChannelOutOfRange, QStringLiteral("Значение частоты канала  должно находится между 1 и 4")},
             };
-            for (const auto &[condition, text] : rules)
-                if (const auto row = first_live_dipstick(condition)) {
+            for (const auto &[fault, text] : rules)
+                if (const auto row = first_faulty_dipstick(fault)) {
                     show_message(text);
                     DBGrid1->locate("KODMS", int_of(*row, "KODMS"));
                     DBGrid1->setFocus();
@@ -249,15 +238,14 @@ bool TF_ustMSH1::FormCloseQuery()
                 }
         }
         if (FromMainMenu == 1) {
-            const Rows rows = Database::current().select(
-                QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP=") + QString::number(ConsoleKey));
-            if (rows.isEmpty()) {
+            const auto current = current_dipstick(ConsoleKey);
+            if (!current) {
                 show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
                 // View mode offers no way to mark one, so it reports and lets go.
                 if (editMode())
                     return false;
             } else {
-                const QSqlRecord &r = rows.first();
+                const QSqlRecord &r = *current;
                 state.chosen.dipstick.number = int_of(r, "N_MS");
                 state.chosen.dipstick.key = int_of(r, "KODMS");
                 state.chosen.dipstick.version = int_of(r, "VERSPO");

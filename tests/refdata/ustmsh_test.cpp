@@ -9,7 +9,7 @@
 #include "serial_ports.h"
 #include "text1251.h"
 #include "row_list.h"
-#include "ustmsh_lists.h"
+#include "consoles_common.h"
 
 #include <QCheckBox>
 #include <QComboBox>

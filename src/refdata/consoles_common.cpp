@@ -1,12 +1,13 @@
-// Row lists, drawn columns and counts used by the consoles and dipsticks windows.
-#include "ustmsh_lists.h"
+// Drawn columns, current marks, log lines and counts of the consoles and dipsticks windows.
+#include "consoles_common.h"
 
+#include "consoles_store.h"
+#include "dipsticks_store.h"
 #include "messages.h"
 #include "oplog.h"
 #include "state.h"
 
-
-namespace zire::ustmsh {
+namespace zire::refdata {
 
 using ui::int_of;
 
@@ -35,28 +36,6 @@ QList<ui::RowList::Column> dipstick_columns(const QString &number_title, const Q
             {QStringLiteral("Версия ПУ"), [with_meter](const QSqlRecord &r) { return version_words(r, with_meter); }}};
 }
 
-Rows live_dipsticks(int console_key)
-{
-    return Database::current().select(QStringLiteral("select * from MSHTOK where KODP= ") + QString::number(console_key)
-                                 + QStringLiteral(" and DEL=0"));
-}
-
-std::optional<QSqlRecord> first_live_dipstick(const QString &condition)
-{
-    const Rows rows = Database::current().select(QStringLiteral("select * from MSHTOK  where ") + condition
-                                            + QStringLiteral(" and DEL=0"));
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-void fill_empty_dipstick_values()
-{
-    Database &db = Database::current();
-    db.exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
-    db.exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
-}
-
 Marking mark_current_dipstick(const QSqlRecord &dipstick, int console_key)
 {
     if (int_of(dipstick, "TEK") == 1)
@@ -65,9 +44,7 @@ Marking mark_current_dipstick(const QSqlRecord &dipstick, int console_key)
         ui::show_message(QStringLiteral("Введите № метроштока"));
         return Marking::NoNumber;
     }
-    Database &db = Database::current();
-    db.exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=") + QString::number(console_key));
-    db.exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=") + QString::number(int_of(dipstick, "KODMS")));
+    make_dipstick_current(console_key, int_of(dipstick, "KODMS"));
     return Marking::Marked;
 }
 
@@ -81,16 +58,7 @@ void log_settings(const QString &heading, std::optional<int> console_address, in
     write_log(QStringLiteral("Версия ПУ- ") + QString::number(console_version) + QStringLiteral(".\n"));
 }
 
-void refresh_console_count()
-{
-    state.live_consoles = Database::current()
-        .scalar(QStringLiteral("select count(*) as F from ADDRPULT where DEL=0")).toInt();
-}
+void refresh_console_count() { state.live_consoles = count_live_consoles(); }
+void refresh_dipstick_count() { state.live_dipsticks = count_live_dipsticks(); }
 
-void refresh_dipstick_count()
-{
-    state.live_dipsticks = Database::current()
-        .scalar(QStringLiteral("select count(*) as F from MSHTOK where DEL=0")).toInt();
-}
-
-} // namespace zire::ustmsh
+} // namespace zire::refdata
