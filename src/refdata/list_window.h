@@ -51,20 +51,20 @@ struct ListTable {
 };
 
 // Products, operators and suppliers windows: hint, entry fields, the list
-// DBGrid1 under its heading, and the buttons "Добавить", "Удалить", "Выход".
+// list under its heading, and the buttons "Добавить", "Удалить", "Выход".
 class ListWindow : public ui::ZDialog {
     Q_OBJECT
 public:
     void FormShow() override;
-    void Button5Click(); // "Удалить"
-    void Button4Click(); // "Выход"
+    void deleteSelected(); // "Удалить"
+    void closeWindow(); // "Выход"
 
-    QLabel *Label3;
-    QLabel *Label4;
-    ui::RowList *DBGrid1;
-    QPushButton *Button2;
-    QPushButton *Button5;
-    QPushButton *Button4;
+    QLabel *hintLabel;
+    QLabel *listHeading;
+    ui::RowList *list;
+    QPushButton *addButton;
+    QPushButton *deleteButton;
+    QPushButton *exitButton;
 
 protected:
     ListWindow(const QString &name, const QString &caption, const QString &list_heading, ListTable table,

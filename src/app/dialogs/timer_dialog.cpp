@@ -1,5 +1,5 @@
 // Timer dialog.
-#include "TF_tout.h"
+#include "timer_dialog.h"
 
 #include "keys.h"
 #include "messages.h"
@@ -12,63 +12,64 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace zire;
 using namespace zire::ui;
 
-TF_tout::TF_tout(QWidget *parent) : ZDialog(QStringLiteral("TF_tout"), parent)
+namespace zire::dialogs {
+
+TimerDialog::TimerDialog(QWidget *parent) : ZDialog(QStringLiteral("TF_tout"), parent)
 {
     setWindowTitle(QStringLiteral("Установка таймеров на чтение/запись"));
     escCloses_ = false; // closed by "Сохранить" or the frame only
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
-    sEdit1 = named<QLineEdit>("sEdit1", this);
-    sEdit1->setMaxLength(4);
-    digits_only(sEdit1);
-    sEdit2 = named<QLineEdit>("sEdit2", this);
-    sEdit2->setMaxLength(4);
-    digits_only(sEdit2);
-    sButton1 = named<QPushButton>("sButton1", QStringLiteral("Сохранить"), this);
+    mainIntervalEdit = named<QLineEdit>("sEdit1", this);
+    mainIntervalEdit->setMaxLength(4);
+    digits_only(mainIntervalEdit);
+    pollDelayEdit = named<QLineEdit>("sEdit2", this);
+    pollDelayEdit->setMaxLength(4);
+    digits_only(pollDelayEdit);
+    saveButton = named<QPushButton>("sButton1", QStringLiteral("Сохранить"), this);
     grid->addWidget(new QLabel(QStringLiteral("Введите значения таймеров и нажмите <Сохранить>"), this), 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Основной таймер"), this), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Задержка на опрос"), this), 1, 1);
-    grid->addWidget(sEdit1, 2, 0);
-    grid->addWidget(sEdit2, 2, 1);
-    grid->addWidget(sButton1, 3, 0, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(mainIntervalEdit, 2, 0);
+    grid->addWidget(pollDelayEdit, 2, 1);
+    grid->addWidget(saveButton, 3, 0, 1, 2, Qt::AlignHCenter);
 
-    connect(sButton1, &QPushButton::clicked, this, &TF_tout::sButton1Click);
-    on_keys(sEdit1, [this](int key) { return sEdit1KeyDown(key); });
-    on_keys(sEdit2, [this](int key) { return sEdit2KeyDown(key); });
+    connect(saveButton, &QPushButton::clicked, this, &TimerDialog::save);
+    on_keys(mainIntervalEdit, [this](int key) { return mainIntervalKey(key); });
+    on_keys(pollDelayEdit, [this](int key) { return pollDelayKey(key); });
 }
 
-void TF_tout::FormShow()
+void TimerDialog::FormShow()
 {
-    sEdit1->setText(QString::number(settings.main_interval));
-    sEdit2->setText(QString::number(settings.poll_delay));
-    sEdit1->setFocus();
+    mainIntervalEdit->setText(QString::number(settings.main_interval));
+    pollDelayEdit->setText(QString::number(settings.poll_delay));
+    mainIntervalEdit->setFocus();
 }
 
-void TF_tout::sButton1Click()
+void TimerDialog::save()
 {
-    if (sEdit1->text().isEmpty()) {
+    if (mainIntervalEdit->text().isEmpty()) {
         show_message(QStringLiteral("Введите значение основного таймера"));
-        sEdit1->setFocus();
+        mainIntervalEdit->setFocus();
         return;
     }
-    if (sEdit2->text().isEmpty()) {
+    if (pollDelayEdit->text().isEmpty()) {
         show_message(QStringLiteral("Введите значение задержки"));
-        sEdit2->setFocus();
+        pollDelayEdit->setFocus();
         return;
     }
-    const int main_interval = sEdit1->text().toInt();
-    const int poll_delay = sEdit2->text().toInt();
+    const int main_interval = mainIntervalEdit->text().toInt();
+    const int poll_delay = pollDelayEdit->text().toInt();
     if (main_interval < 200 || main_interval > 5000) {
         show_message(QStringLiteral("Значение таймера не должно быть больше 5000 и меньше 200"));
-        sEdit1->setFocus();
+        mainIntervalEdit->setFocus();
         return;
     }
     if (poll_delay < 200 || poll_delay > 5000) {
         show_message(QStringLiteral("Значение задержки не должно быть больше 5000 и меньше 200"));
-        sEdit2->setFocus();
+        pollDelayEdit->setFocus();
         return;
     }
     settings.main_interval = main_interval;
@@ -78,11 +79,13 @@ void TF_tout::sButton1Click()
     accept();
 }
 
-bool TF_tout::sEdit1KeyDown(int) { sEdit2->setFocus(); return true; }
-bool TF_tout::sEdit2KeyDown(int) { sEdit1->setFocus(); return true; }
+bool TimerDialog::mainIntervalKey(int) { pollDelayEdit->setFocus(); return true; }
+bool TimerDialog::pollDelayKey(int) { mainIntervalEdit->setFocus(); return true; }
 
-TF_tout *F_tout()
+TimerDialog *timer_dialog()
 {
-    static TF_tout *instance = new TF_tout;
+    static TimerDialog *instance = new TimerDialog;
     return instance;
 }
+
+} // namespace zire::dialogs

@@ -1,5 +1,5 @@
 // Shared controls, checks and list-window behaviour of the reference windows.
-#include "refwindow.h"
+#include "list_window.h"
 
 #include "messages.h"
 #include "refdata_store.h"
@@ -93,18 +93,18 @@ ListWindow::ListWindow(const QString &name, const QString &caption, const QStrin
     : ZDialog(name, parent), table_(std::move(table))
 {
     setWindowTitle(caption);
-    Label3 = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
-    Label4 = named<QLabel>("Label4", list_heading, this);
+    hintLabel = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
+    listHeading = named<QLabel>("Label4", list_heading, this);
     QList<ui::RowList::Column> columns;
     for (const ListTable::Column &c : table_.columns)
         columns.append({c.title, [field = c.field](const QSqlRecord &r) { return padded_text(r, field); }});
     // The name (first column) takes the spare width; codes stay narrow.
-    DBGrid1 = new ui::RowList(QStringLiteral("DBGrid1"), columns, this, ui::RowList::Stretch::First);
-    Button2 = named<QPushButton>("Button2", QStringLiteral("Добавить"), this);
-    Button5 = named<QPushButton>("Button5", QStringLiteral("Удалить"), this);
-    Button4 = named<QPushButton>("Button4", QStringLiteral("Выход"), this);
-    connect(Button5, &QPushButton::clicked, this, &ListWindow::Button5Click);
-    connect(Button4, &QPushButton::clicked, this, &ListWindow::Button4Click);
+    list = new ui::RowList(QStringLiteral("DBGrid1"), columns, this, ui::RowList::Stretch::First);
+    addButton = named<QPushButton>("Button2", QStringLiteral("Добавить"), this);
+    deleteButton = named<QPushButton>("Button5", QStringLiteral("Удалить"), this);
+    exitButton = named<QPushButton>("Button4", QStringLiteral("Выход"), this);
+    connect(deleteButton, &QPushButton::clicked, this, &ListWindow::deleteSelected);
+    connect(exitButton, &QPushButton::clicked, this, &ListWindow::closeWindow);
 }
 
 void ListWindow::layOut(const QList<FieldRow> &rows, const QList<QPushButton *> &buttons)
@@ -112,7 +112,7 @@ void ListWindow::layOut(const QList<FieldRow> &rows, const QList<QPushButton *> 
     const int columns = int(buttons.size());
     auto *grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(Label3, r++, 0, 1, columns);
+    grid->addWidget(hintLabel, r++, 0, 1, columns);
     for (const FieldRow &f : rows) {
         grid->addWidget(new QLabel(f.caption, this), r, 0);
         // The first field (the name) takes the whole row; codes stay narrow.
@@ -124,8 +124,8 @@ void ListWindow::layOut(const QList<FieldRow> &rows, const QList<QPushButton *> 
             grid->addWidget(f.hint, r, 2);
         ++r;
     }
-    grid->addWidget(Label4, r++, 0, 1, columns);
-    grid->addWidget(DBGrid1, r++, 0, 1, columns);
+    grid->addWidget(listHeading, r++, 0, 1, columns);
+    grid->addWidget(list, r++, 0, 1, columns);
     for (int c = 0; c < columns; ++c)
         grid->addWidget(buttons[c], r, c);
 
@@ -133,14 +133,14 @@ void ListWindow::layOut(const QList<FieldRow> &rows, const QList<QPushButton *> 
     QList<QWidget *> chain;
     for (const FieldRow &f : rows)
         chain << f.edit;
-    chain << DBGrid1;
+    chain << list;
     for (QPushButton *b : buttons)
         chain << b;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-void ListWindow::reopen() { DBGrid1->load(table_.live_rows()); }
+void ListWindow::reopen() { list->load(table_.live_rows()); }
 
 void ListWindow::FormShow()
 {
@@ -150,14 +150,14 @@ void ListWindow::FormShow()
     db_work([this] {
         reopen();
         if (cursor_on_last_)
-            DBGrid1->goLast();
+            list->goLast();
     });
 }
 
 void ListWindow::showAdded(int key)
 {
     reopen();
-    DBGrid1->locate(table_.key_field, key);
+    list->locate(table_.key_field, key);
     for (QLineEdit *e : fields_)
         e->clear();
     fields_.first()->setFocus();
@@ -165,19 +165,19 @@ void ListWindow::showAdded(int key)
 
 void ListWindow::editSelected(const std::function<int(int row, int key)> &open)
 {
-    const QSqlRecord *row = DBGrid1->current();
+    const QSqlRecord *row = list->current();
     if (!row)
         return;
-    const int after = open(DBGrid1->currentRow(), ui::int_of(*row, table_.key_field));
+    const int after = open(list->currentRow(), ui::int_of(*row, table_.key_field));
     db_work([&] {
         reopen();
-        DBGrid1->locate(table_.key_field, after);
+        list->locate(table_.key_field, after);
     });
 }
 
-void ListWindow::Button5Click()
+void ListWindow::deleteSelected()
 {
-    const QSqlRecord *row = DBGrid1->current();
+    const QSqlRecord *row = list->current();
     if (!row)
         return;
     const int key = ui::int_of(*row, table_.key_field);
@@ -193,6 +193,6 @@ void ListWindow::Button5Click()
     });
 }
 
-void ListWindow::Button4Click() { close(); }
+void ListWindow::closeWindow() { close(); }
 
 } // namespace zire::refdata
