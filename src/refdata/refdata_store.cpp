@@ -15,7 +15,7 @@ bool any_row(const QString &sql, const QVariantMap &params)
 bool tank_cars_refer(const QString &key_column, int key)
 {
     const QVariantMap p{{QStringLiteral("Key"), key}};
-    for (const QString table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TCY")})
+    for (const QString &table : {QStringLiteral("TTN_TC"), QStringLiteral("TTN_TCY")})
         if (any_row(QStringLiteral("select first 1 %1 from %2 where %1=:Key").arg(key_column, table), p))
             return true;
     return false;

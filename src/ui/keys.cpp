@@ -1,5 +1,8 @@
-// Event filters for digit fields, lists and focus keys.
+// Event filters for digit fields, lists and focus keys; refusing an entry.
 #include "keys.h"
+
+#include "messages.h"
+#include "widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +51,22 @@ void digits_only(QLineEdit *edit)
             return false;
         return true; // anything else is dropped
     }));
+}
+
+void on_every_key(QWidget *widget, std::function<bool(QKeyEvent *)> handler)
+{
+    widget->installEventFilter(new KeyFilter(widget, std::move(handler)));
+}
+
+bool passes_through_list(int key)
+{
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape;
+}
+
+void refuse(const QString &message, QWidget *field)
+{
+    show_message(message);
+    field->setFocus();
 }
 
 void swallow_typing(QComboBox *combo)

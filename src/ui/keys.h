@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QComboBox;
+class QKeyEvent;
 
 namespace zire::ui {
 
@@ -13,9 +14,13 @@ namespace zire::ui {
 void digits_only(QLineEdit *edit);
 // A drop-down list that swallows typing (the choice is made with the mouse or arrows).
 void swallow_typing(QComboBox *combo);
-// Calls `handler` with the key for Enter, Up, Down pressed in `widget`,
-// before the widget handles them; the handler returns true to eat the key.
+// Calls `handler` with every key pressed in `widget`, before the widget
+// handles it; the handler returns true to eat the key.
+void on_every_key(QWidget *widget, std::function<bool(QKeyEvent *)> handler);
+// The same for Enter (both keys reported as Qt::Key_Return), Up and Down only.
 void on_keys(QWidget *widget, std::function<bool(int key)> handler);
+// Tab, Backtab and Esc keep their meaning in lists that swallow everything else.
+bool passes_through_list(int key);
 // Sends a key press to a widget as a person would (for handlers and tests).
 void press_key(QWidget *widget, int key, const QString &text = {});
 

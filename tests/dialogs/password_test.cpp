@@ -1,17 +1,18 @@
 // Password gate: the built-in forms, check and change modes, h2009.dat bytes.
 #include "keys.h"
 #include "messages.h"
-#include "TF_parol.h"
+#include "password_dialog.h"
 #include "password_rules.h"
 #include "state.h"
 #include "settings_files.h"
 #include "startup_files.h"
 #include "testsupport.h"
-#include "TF_ustparol.h"
+#include "password_change_dialog.h"
 
 #include <QLineEdit>
 
 using namespace zire;
+using namespace zire::dialogs;
 using namespace zire::test;
 using zire::ui::Capture;
 
@@ -79,7 +80,7 @@ TEST_P(PasswordAcceptance, CheckModeAcceptsOrSaysWrong)
     settings.current_password = QString::fromUtf8(c.current);
     const CheckResult r = check(capture, QString::fromUtf8(c.typed));
     EXPECT_EQ(r.passed, c.accepted);
-    EXPECT_EQ(F_parol()->Passed, c.accepted ? 1 : 0);
+    EXPECT_EQ(password_dialog()->passed, c.accepted);
     EXPECT_EQ(r.still_open, !c.accepted);
     if (c.accepted) {
         EXPECT_TRUE(capture.messages.isEmpty());
@@ -111,10 +112,10 @@ TEST(PasswordDialog, EnterOnEmptyFieldAndFrameCloseLeaveItUnpassed)
     TempHome home;
     Capture capture;
     settings.current_password = "PRIMUL";
-    F_parol()->Passed = 1; // stale value from an earlier showing
+    password_dialog()->passed = true; // stale value from an earlier showing
     capture.script("TF_parol", [&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Пароль");
-        EXPECT_EQ(F_parol()->Passed, 0);
+        EXPECT_FALSE(password_dialog()->passed);
         auto *e = d.findChild<QLineEdit *>("Edit1");
         ui::press_key(e, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
@@ -147,7 +148,7 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
         EXPECT_EQ(d.windowTitle(), "Установка пароля");
         auto *e = d.findChild<QLineEdit *>("Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
-        F_ustparol()->Button1Click();
+        password_change_dialog()->savePassword();
         EXPECT_EQ(capture.messages, QStringList{"Введите пароль!"});
         EXPECT_TRUE(d.isVisible());
         ui::press_key(e, Qt::Key_Escape);
@@ -159,7 +160,7 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
         EXPECT_FALSE(d.isVisible());
     });
     change_password();
-    EXPECT_EQ(F_parol()->Passed, 0); // change mode never passes the gate
+    EXPECT_FALSE(password_dialog()->passed); // change mode never passes the gate
     EXPECT_EQ(settings.current_password, "pw1");
     // Each character lowered by the fixed offset, zero-filled to 10 bytes; the tail stays.
     const QByteArray stored = read_file(home.data("h2009.dat"));
@@ -216,7 +217,7 @@ TEST(PasswordGate, FreshInstallationTakesPrimulUntilTheOperatorSetsOwnAcrossARes
     capture.script("TF_ustparol", [](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
         type(e, "Зима7");
-        F_ustparol()->Button1Click();
+        password_change_dialog()->savePassword();
     });
     change_password();
 

@@ -1,16 +1,17 @@
 // Timer, checksum and trace flag dialogs: checks, messages and the bytes of their files.
-#include "TF_ks.h"
+#include "checksum_dialog.h"
 #include "keys.h"
 #include "messages.h"
 #include "state.h"
 #include "testsupport.h"
-#include "TF_tout.h"
-#include "TF_vedprot.h"
+#include "timer_dialog.h"
+#include "trace_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
 using namespace zire;
+using namespace zire::dialogs;
 using namespace zire::test;
 using zire::ui::Capture;
 
@@ -67,12 +68,12 @@ TEST_P(ToutDialog, ChecksInOrderAndSavesInPlace)
         e2->clear();
         type(e1, QString::fromUtf8(c.main_interval));
         type(e2, QString::fromUtf8(c.poll_delay));
-        F_tout()->sButton1Click();
+        timer_dialog()->save();
         still_open = d.isVisible();
         if (d.focusWidget())
             focus = d.focusWidget()->objectName();
     });
-    F_tout()->showModal();
+    timer_dialog()->showModal();
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join("; ").toStdString();
     if (*c.message) {
         EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -128,7 +129,7 @@ TEST(ToutDialogKeys, FieldsTakeDigitsOnlyAndEnterUpDownSwitchFields)
         EXPECT_TRUE(d.isVisible()); // Enter never saves
         d.close();
     });
-    F_tout()->showModal();
+    timer_dialog()->showModal();
     EXPECT_TRUE(capture.unexpected.isEmpty());
     EXPECT_FALSE(QFile::exists(home.data("TOUTN.dat"))); // closing otherwise changes nothing
 }
@@ -143,10 +144,10 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
         EXPECT_EQ(box->text(), "проверять контрольную сумму ");
         EXPECT_TRUE(box->isChecked());
         box->setChecked(false);
-        F_ks()->sButton1Click();
+        checksum_dialog()->save();
         EXPECT_FALSE(d.isVisible());
     });
-    F_ks()->showModal();
+    checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 1);
     EXPECT_EQ(read_file(home.data("KS.dat")), le32({1}));
 
@@ -154,9 +155,9 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
         auto *box = d.findChild<QCheckBox *>("sCheckBox1");
         EXPECT_FALSE(box->isChecked());
         box->setChecked(true);
-        F_ks()->sButton1Click();
+        checksum_dialog()->save();
     });
-    F_ks()->showModal();
+    checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 0);
     EXPECT_EQ(read_file(home.data("KS.dat")), le32({0}));
 
@@ -165,7 +166,7 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
         d.findChild<QCheckBox *>("sCheckBox1")->setChecked(false);
         d.close();
     });
-    F_ks()->showModal();
+    checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 0);
     EXPECT_EQ(read_file(home.data("KS.dat")), le32({0}));
     EXPECT_TRUE(capture.unexpected.isEmpty());
@@ -181,7 +182,7 @@ TEST(VedprotDialog, EveryClosingSavesTheBox)
     const QList<QPair<const char *, Close>> closings{
         {"frame close button", [](QDialog &d) { d.close(); }},
         {"Esc", [](QDialog &d) { ui::press_key(&d, Qt::Key_Escape); }},
-        {"Сохранить", [](QDialog &) { F_vedprot()->sButton1Click(); }},
+        {"Сохранить", [](QDialog &) { trace_dialog()->save(); }},
     };
     bool tick = false;
     for (const auto &[how, close] : closings) {
@@ -195,7 +196,7 @@ TEST(VedprotDialog, EveryClosingSavesTheBox)
             close(d);
             EXPECT_FALSE(d.isVisible());
         });
-        F_vedprot()->showModal();
+        trace_dialog()->showModal();
         EXPECT_EQ(settings.trace_flag, tick ? 1 : 0);
         EXPECT_EQ(read_file(home.data("VP.dat")), le32({tick ? 1 : 0}));
         tick = !tick;
@@ -210,7 +211,7 @@ TEST(SettingsDialogs, FixedBorderAndOnlyTheTraceDialogClosesOnEsc)
         zire::ui::ZDialog *dialog;
         bool esc_closes;
     };
-    const Case cases[] = {{"TF_tout", F_tout(), false}, {"TF_ks", F_ks(), false}, {"TF_vedprot", F_vedprot(), true}};
+    const Case cases[] = {{"TF_tout", timer_dialog(), false}, {"TF_ks", checksum_dialog(), false}, {"TF_vedprot", trace_dialog(), true}};
     TempHome home;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

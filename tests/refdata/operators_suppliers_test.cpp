@@ -1,13 +1,14 @@
 // Operators window, suppliers window and supplier edit window against a real database.
-#include "TF_editpost.h"
-#include "TF_ustOp.h"
-#include "TF_ustpost.h"
+#include "supplier_edit_window.h"
+#include "operators_window.h"
+#include "suppliers_window.h"
 #include "keys.h"
 #include "refdata_fixture.h"
 
 #include <QLabel>
 
 using namespace zire;
+using namespace zire::refdata;
 using namespace zire::test;
 using zire::ui::Capture;
 
@@ -53,13 +54,13 @@ TEST_P(OperatorAdd, ChecksEveryRowThenInserts)
     DbHome home;
     Capture capture;
     seed_operators();
-    run(capture, F_ustOp(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+    run(capture, operators_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         e1->setText(QString::fromUtf8(c.fio));
         e2->setText(QString::fromUtf8(c.code));
-        F_ustOp()->Button2Click();
+        operators_window()->addOperator();
         EXPECT_EQ(focus(d), "Edit1");
         if (*c.message) {
             EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -94,10 +95,10 @@ TEST(OperatorsWindow, ListsLiveOperatorsByNameDeletesAndMovesFocusByKeys)
     DbHome home;
     Capture capture;
     seed_operators();
-    run(capture, F_ustOp(), [](QDialog &d) {
+    run(capture, operators_window(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Установка ФИО операторв");
         EXPECT_EQ(child<QLabel>(d, "Label5")->text(), "(необязательно)");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "ФИО");
@@ -113,8 +114,8 @@ TEST(OperatorsWindow, ListsLiveOperatorsByNameDeletesAndMovesFocusByKeys)
         for (const char *t : {"1", "x", "2", "3", "4", "5", "6", "7"})
             ui::press_key(e2, Qt::Key_A, QString::fromLatin1(t));
         EXPECT_EQ(e2->text(), "123456");
-        ASSERT_TRUE(grid->locate(3));
-        F_ustOp()->Button5Click();
+        ASSERT_TRUE(grid->locate("KODOP", 3));
+        operators_window()->deleteSelected();
         EXPECT_EQ(shown(grid), QStringList{"Иванов И.И.|"});
         ui::press_key(e1, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
@@ -128,10 +129,10 @@ TEST(OperatorsWindow, FirstOperatorGetsKeyOneAndDeleteOnEmptyListDoesNothing)
 {
     DbHome home;
     Capture capture;
-    run(capture, F_ustOp(), [](QDialog &d) {
-        F_ustOp()->Button5Click();
+    run(capture, operators_window(), [](QDialog &d) {
+        operators_window()->deleteSelected();
         child<QLineEdit>(d, "Edit1")->setText("Орлов О.О.");
-        F_ustOp()->Button2Click();
+        operators_window()->addOperator();
     });
     EXPECT_EQ(dump(op_table), QStringList{"1|Орлов О.О.||0"});
     EXPECT_TRUE(capture.messages.isEmpty());
@@ -155,11 +156,11 @@ TEST_P(SupplierAdd, ChecksEveryRowThenInserts)
     DbHome home;
     Capture capture;
     seed_suppliers();
-    run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+    run(capture, suppliers_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         e1->setText(QString::fromUtf8(c.name));
-        F_ustpost()->Button2Click();
+        suppliers_window()->addSupplier();
         EXPECT_EQ(focus(d), "Edit1");
         if (*c.message) {
             EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -190,9 +191,9 @@ TEST(SuppliersWindow, EnterAddsOnlyWithTextAndEscDoesNotClose)
     DbHome home;
     Capture capture;
     seed_suppliers();
-    run(capture, F_ustpost(), [](QDialog &d) {
+    run(capture, suppliers_window(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Поставщики");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         auto *e1 = child<QLineEdit>(d, "Edit1");
         EXPECT_EQ(e1->maxLength(), 30);
         EXPECT_EQ(shown(grid), (QStringList{"АО Заря", "ООО Нефтьтранс"}));
@@ -203,7 +204,7 @@ TEST(SuppliersWindow, EnterAddsOnlyWithTextAndEscDoesNotClose)
         EXPECT_EQ(cursor_row(grid), "ИП Смирнов");
         ui::press_key(e1, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible()); // the suppliers window has no key for closing
-        F_ustpost()->Button4Click();
+        suppliers_window()->closeWindow();
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(dump(post_table), seeded_suppliers + QStringList{"7|ИП Смирнов|0"});
@@ -228,10 +229,10 @@ TEST_P(SupplierDelete, RefusedWhileTankCarsReferToIt)
     seed_suppliers();
     if (*c.referring)
         sql(QString::fromUtf8(c.referring));
-    run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(4));
-        F_ustpost()->Button5Click();
+    run(capture, suppliers_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODSEND", 4));
+        suppliers_window()->deleteSelected();
         EXPECT_EQ(shown(grid).size(), c.refused ? 2 : 1);
     });
     if (c.refused) {
@@ -278,19 +279,19 @@ TEST_P(SupplierEdit, ChecksAChangedNameAgainstEveryRow)
         auto *e1 = child<QLineEdit>(d, "Edit1");
         EXPECT_EQ(e1->maxLength(), 29);
         EXPECT_EQ(e1->text(), "АО Заря");
-        EXPECT_EQ(F_editpost()->SupplierKey, 4);
+        EXPECT_EQ(supplier_edit_window()->supplierKey, 4);
         e1->setText(QString::fromUtf8(c.name));
         if (c.by_enter)
             ui::press_key(e1, Qt::Key_Return);
         else
-            F_editpost()->Button2Click();
+            supplier_edit_window()->saveSupplier();
         open_after = d.isVisible();
     });
-    run(capture, F_ustpost(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(4));
-        F_ustpost()->Button3Click();
-        EXPECT_EQ(grid->currentKey(), 4);
+    run(capture, suppliers_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODSEND", 4));
+        suppliers_window()->editSupplier();
+        EXPECT_EQ(ui::int_of(*grid->current(), "KODSEND"), 4);
     });
     if (*c.message)
         EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});

@@ -1,12 +1,13 @@
 // Custodian, bailor and shipping station windows against a real database.
-#include "TF_stn.h"
-#include "TF_ustxran.h"
+#include "station_window.h"
+#include "party_window.h"
 #include "keys.h"
 #include "refdata_fixture.h"
 
 #include <QLabel>
 
 using namespace zire;
+using namespace zire::refdata;
 using namespace zire::test;
 using zire::ui::Capture;
 
@@ -31,12 +32,12 @@ void fill(QDialog &d, const QStringList &values)
 
 void save_party(Capture &capture, int kind, const QStringList &values, const QStringList &shown_first)
 {
-    F_ustxran()->Kind = kind;
-    run(capture, F_ustxran(), [&](QDialog &d) {
+    party_window()->kind = refdata::PartyKind(kind);
+    run(capture, party_window(), [&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), kind == 1 ? "Организация-хранитель" : "Поклажедатель");
         EXPECT_EQ(fields(d), shown_first);
         fill(d, values);
-        F_ustxran()->Button1Click();
+        party_window()->saveParty();
         EXPECT_FALSE(d.isVisible());
     });
 }
@@ -69,8 +70,8 @@ TEST(PartyWindow, FieldsFormARingAndExitChangesNothing)
 {
     DbHome home;
     Capture capture;
-    F_ustxran()->Kind = 1;
-    run(capture, F_ustxran(), [](QDialog &d) {
+    party_window()->kind = refdata::PartyKind::Custodian;
+    run(capture, party_window(), [](QDialog &d) {
         const QStringList captions{"Наименовние :", "Адрес :", "Телефон :", "Факс :"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(child<QLabel>(d, QStringLiteral("Label%1").arg(i + 1).toLatin1())->text(), captions[i]);
@@ -88,11 +89,11 @@ TEST(PartyWindow, FieldsFormARingAndExitChangesNothing)
             EXPECT_EQ(focus(d), expected);
         }
         fill(d, {"x", "y", "z", "w"});
-        F_ustxran()->Button2Click();
+        party_window()->closeWindow();
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_TRUE(dump(xran_table).isEmpty());
-    run(capture, F_ustxran(), [](QDialog &d) {
+    run(capture, party_window(), [](QDialog &d) {
         ui::press_key(d.focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
     });
@@ -103,7 +104,7 @@ TEST(StationWindow, RefusesEmptyInsertsOnceThenUpdates)
 {
     DbHome home;
     Capture capture;
-    run(capture, F_stn(), [&](QDialog &d) {
+    run(capture, station_window(), [&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Станция отгрузки");
         EXPECT_EQ(child<QLabel>(d, "Label1")->text(), "Наименование станции отгрузки :");
         auto *e1 = child<QLineEdit>(d, "Edit1");
@@ -112,7 +113,7 @@ TEST(StationWindow, RefusesEmptyInsertsOnceThenUpdates)
         EXPECT_EQ(focus(d), "Edit1");
         ui::press_key(e1, Qt::Key_Return); // Enter on an empty field does nothing
         EXPECT_TRUE(capture.messages.isEmpty());
-        F_stn()->Button1Click();
+        station_window()->saveStation();
         EXPECT_EQ(capture.messages, QStringList{"Введите станцию назначения!"});
         EXPECT_TRUE(d.isVisible());
         e1->setText("Омск-Сортировочный");
@@ -120,14 +121,14 @@ TEST(StationWindow, RefusesEmptyInsertsOnceThenUpdates)
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(dump("select NAMESTN from STN"), QStringList{"Омск-Сортировочный"});
-    run(capture, F_stn(), [](QDialog &d) {
+    run(capture, station_window(), [](QDialog &d) {
         auto *e1 = child<QLineEdit>(d, "Edit1");
         EXPECT_EQ(e1->text(), "Омск-Сортировочный");
         e1->setText("Д'Арбуз");
-        F_stn()->Button1Click();
+        station_window()->saveStation();
     });
     EXPECT_EQ(dump("select NAMESTN from STN"), QStringList{"Д'Арбуз"});
-    run(capture, F_stn(), [](QDialog &d) {
+    run(capture, station_window(), [](QDialog &d) {
         child<QLineEdit>(d, "Edit1")->setText("не сохранится");
         ui::press_key(d.focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
@@ -142,9 +143,9 @@ TEST(StationWindow, DatabaseFailureIsShownWithTheDriverText)
     DbHome home;
     Capture capture;
     sql("drop table STN");
-    run(capture, F_stn(), [](QDialog &d) {
+    run(capture, station_window(), [](QDialog &d) {
         child<QLineEdit>(d, "Edit1")->setText("Омск");
-        F_stn()->Button1Click();
+        station_window()->saveStation();
         EXPECT_TRUE(d.isVisible());
     });
     ASSERT_EQ(capture.messages.size(), 2);

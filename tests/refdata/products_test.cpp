@@ -1,10 +1,11 @@
 // Products window and product edit window against a real database.
-#include "TF_editNP.h"
-#include "TF_ustNP.h"
+#include "product_edit_window.h"
+#include "products_window.h"
 #include "keys.h"
 #include "refdata_fixture.h"
 
 using namespace zire;
+using namespace zire::refdata;
 using namespace zire::test;
 using zire::ui::Capture;
 
@@ -29,16 +30,16 @@ TEST(ProductsWindow, OpensWithLiveProductsByNameAndTheCursorOnTheLast)
     DbHome home;
     Capture capture;
     seed_products();
-    run(capture, F_ustNP(), [](QDialog &d) {
+    run(capture, products_window(), [](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Установки по НП");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Наименование");
         EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Код");
         EXPECT_EQ(shown(grid), (QStringList{"Бензин АИ-92|0092", "Дизельное топливо|0050"}));
         EXPECT_EQ(cursor_row(grid), "Дизельное топливо|0050");
         EXPECT_EQ(focus(d), "Edit1");
         // "Удалить" right away acts on the last product of the list.
-        F_ustNP()->Button5Click();
+        products_window()->deleteSelected();
         EXPECT_EQ(shown(grid), QStringList{"Бензин АИ-92|0092"});
     });
     EXPECT_EQ(dump(np_table), (QStringList{"-1|||1", "2|Бензин АИ-92|0092|0", "5|Мазут|0100|1"}));
@@ -65,13 +66,13 @@ TEST_P(ProductAdd, ChecksThenInsertsWithPaddedCode)
     DbHome home;
     Capture capture;
     seed_products();
-    run(capture, F_ustNP(), [&](QDialog &d) {
+    run(capture, products_window(), [&](QDialog &d) {
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
         e1->setText(QString::fromUtf8(c.name));
         e2->setText(QString::fromUtf8(c.code));
-        F_ustNP()->Button2Click();
+        products_window()->addProduct();
         EXPECT_EQ(focus(d), c.focus);
         if (*c.message) {
             EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -112,10 +113,10 @@ TEST(ProductsWindow, FirstProductOfAFreshDatabaseGetsKeyOne)
 {
     DbHome home;
     Capture capture;
-    run(capture, F_ustNP(), [](QDialog &d) {
+    run(capture, products_window(), [](QDialog &d) {
         child<QLineEdit>(d, "Edit1")->setText("Бензин АИ-95");
         child<QLineEdit>(d, "Edit2")->setText("95");
-        F_ustNP()->Button2Click();
+        products_window()->addProduct();
     });
     // The hidden placeholder (-1) must not make the first key 0.
     EXPECT_EQ(dump(np_table), (QStringList{"-1|||1", "1|Бензин АИ-95|0095|0"}));
@@ -126,7 +127,7 @@ TEST(ProductsWindow, KeysMoveBetweenFieldsCodeTakesFourDigitsEscCloses)
 {
     DbHome home;
     Capture capture;
-    run(capture, F_ustNP(), [](QDialog &d) {
+    run(capture, products_window(), [](QDialog &d) {
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         EXPECT_EQ(e1->maxLength(), 50);
@@ -164,10 +165,10 @@ TEST_P(ProductDelete, RefusedWhileTankCarsReferToIt)
     seed_products();
     if (*c.referring)
         sql(QString::fromUtf8(c.referring));
-    run(capture, F_ustNP(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(2));
-        F_ustNP()->Button5Click();
+    run(capture, products_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODNP", 2));
+        products_window()->deleteSelected();
     });
     if (c.refused) {
         EXPECT_EQ(capture.messages,
@@ -213,19 +214,19 @@ TEST_P(ProductEdit, ChecksChangedValuesAgainstEveryRow)
         auto *e2 = child<QLineEdit>(d, "Edit2");
         EXPECT_EQ(e1->text(), "Бензин АИ-92");
         EXPECT_EQ(e2->text(), "0092");
-        EXPECT_EQ(F_editNP()->ProductKey, 2);
+        EXPECT_EQ(product_edit_window()->productKey, 2);
         e1->setText(QString::fromUtf8(c.name));
         e2->setText(QString::fromUtf8(c.code));
-        F_editNP()->Button2Click();
+        product_edit_window()->saveProduct();
         edit_open_after_save = d.isVisible();
         edit_focus = focus(d);
     });
-    run(capture, F_ustNP(), [&](QDialog &d) {
-        auto *grid = child<refdata::RefList>(d, "DBGrid1");
-        ASSERT_TRUE(grid->locate(2));
-        F_ustNP()->Button3Click();
+    run(capture, products_window(), [&](QDialog &d) {
+        auto *grid = child<ui::RowList>(d, "DBGrid1");
+        ASSERT_TRUE(grid->locate("KODNP", 2));
+        products_window()->editProduct();
         // Back in the list, the cursor stands on the edited product.
-        EXPECT_EQ(grid->currentKey(), 2);
+        EXPECT_EQ(ui::int_of(*grid->current(), "KODNP"), 2);
     });
     if (*c.message) {
         EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
@@ -262,9 +263,9 @@ TEST(ProductsWindow, EditAndDeleteDoNothingOnAnEmptyList)
 {
     DbHome home;
     Capture capture;
-    run(capture, F_ustNP(), [](QDialog &) {
-        F_ustNP()->Button3Click();
-        F_ustNP()->Button5Click();
+    run(capture, products_window(), [](QDialog &) {
+        products_window()->editProduct();
+        products_window()->deleteSelected();
     });
     EXPECT_EQ(capture.shown, QStringList{"TF_ustNP"});
     EXPECT_TRUE(capture.messages.isEmpty());
@@ -280,12 +281,12 @@ TEST(ProductEditWindow, ClosesAfterShowingADatabaseFailure)
     capture.script("TF_editNP", [&](QDialog &d) {
         sql("drop table NP");
         child<QLineEdit>(d, "Edit1")->setText("Керосин");
-        F_editNP()->Button2Click();
+        product_edit_window()->saveProduct();
         open_after = d.isVisible();
     });
-    run(capture, F_ustNP(), [](QDialog &d) {
-        ASSERT_TRUE(child<refdata::RefList>(d, "DBGrid1")->locate(2));
-        F_ustNP()->Button3Click();
+    run(capture, products_window(), [](QDialog &d) {
+        ASSERT_TRUE(child<ui::RowList>(d, "DBGrid1")->locate("KODNP", 2));
+        products_window()->editProduct();
     });
     EXPECT_FALSE(open_after);
     // One from the save, one from reopening the list afterwards.
@@ -298,7 +299,7 @@ TEST(ProductEditWindow, ClosesAfterShowingADatabaseFailure)
 TEST(ProductEditWindow, KeysMoveBetweenFieldsAndEscCloses)
 {
     Capture capture;
-    run(capture, F_editNP(), [](QDialog &d) {
+    run(capture, product_edit_window(), [](QDialog &d) {
         auto *e1 = child<QLineEdit>(d, "Edit1");
         auto *e2 = child<QLineEdit>(d, "Edit2");
         EXPECT_EQ(e1->maxLength(), 50);

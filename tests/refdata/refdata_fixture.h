@@ -4,7 +4,7 @@
 #include "database.h"
 #include "dbtestsupport.h"
 #include "messages.h"
-#include "reflist.h"
+#include "row_list.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -29,7 +29,7 @@ inline QStringList dump(const QString &sql)
 inline void sql(const QString &statement) { Database::current().exec(statement); }
 
 // The rows a list shows, as "cell|cell", and the row its cursor stands on.
-inline QStringList shown(refdata::RefList *list)
+inline QStringList shown(ui::RowList *list)
 {
     QStringList out;
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -41,7 +41,7 @@ inline QStringList shown(refdata::RefList *list)
     return out;
 }
 
-inline QString cursor_row(refdata::RefList *list)
+inline QString cursor_row(ui::RowList *list)
 {
     const int row = list->currentRow();
     if (row < 0)

@@ -1,6 +1,6 @@
 // Consoles and dipsticks windows against a real database; the port list.
-#include "TF_ustMSH.h"
-#include "TF_ustMSH1.h"
+#include "consoles_window.h"
+#include "dipsticks_window.h"
 #include "database.h"
 #include "dbtestsupport.h"
 #include "keys.h"
@@ -8,7 +8,8 @@
 #include "state.h"
 #include "serial_ports.h"
 #include "text1251.h"
-#include "ustmsh_lists.h"
+#include "row_list.h"
+#include "consoles_common.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +21,11 @@
 #include <QTest>
 
 using namespace zire;
+using namespace zire::refdata;
 using zire::test::DbHome;
 using zire::test::TempHome;
 using zire::ui::Capture;
-using zire::ustmsh::RowGrid;
+using zire::ui::RowList;
 
 namespace {
 
@@ -130,13 +132,13 @@ QStringList log_lines(const TempHome &home)
     return out;
 }
 
-QStringList grid_texts(RowGrid *grid)
+QStringList grid_texts(RowList *grid)
 {
     QStringList out;
-    for (int r = 0; r < grid->count(); ++r) {
+    for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
-            cells.append(grid->cellText(r, c));
+            cells.append(grid->cell(r, c));
         out.append(cells.join('|'));
     }
     return out;
@@ -144,7 +146,7 @@ QStringList grid_texts(RowGrid *grid)
 
 QString focused(QWidget &w) { return w.focusWidget() ? w.focusWidget()->objectName() : QString(); }
 
-void right_click_row(RowGrid *grid, int row)
+void right_click_row(RowList *grid, int row)
 {
     const QRect rect = grid->visualRect(grid->model()->index(row, 0));
     QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, rect.center());
@@ -163,34 +165,34 @@ struct Yard : DbHome {
 };
 
 // Shows a window as its opener does.
-void show_consoles(TF_ustMSH &w, bool edit)
+void show_consoles(ConsolesWindow &w, bool edit)
 {
     w.setEditMode(edit);
     w.show();
 }
 
-void show_dipsticks(TF_ustMSH1 &w, int console_key, int console_address, bool from_main_menu, bool edit)
+void show_dipsticks(DipsticksWindow &w, int console_key, int console_address, bool from_main_menu, bool edit)
 {
     w.prepare(console_key, console_address, from_main_menu, edit);
     w.show();
 }
 
 // Fills the consoles window's fields: port, address, power, current.
-void enter_console(TF_ustMSH &w, int port, const QString &addr, int power, bool current = false)
+void enter_console(ConsolesWindow &w, int port, const QString &addr, int power, bool current = false)
 {
-    w.ComboBox1->setCurrentIndex(port);
-    w.Edit1->setText(addr);
-    w.ComboBox2->setCurrentIndex(power);
-    w.CheckBox1->setChecked(current);
+    w.portCombo->setCurrentIndex(port);
+    w.addressEdit->setText(addr);
+    w.powerCombo->setCurrentIndex(power);
+    w.currentBox->setChecked(current);
 }
 
-void enter_dipstick(TF_ustMSH1 &w, const QString &number, int channel, int power, int version, bool current = false)
+void enter_dipstick(DipsticksWindow &w, const QString &number, int channel, int power, int version, bool current = false)
 {
-    w.Edit1->setText(number);
-    w.ComboBox1->setCurrentIndex(channel);
-    w.ComboBox2->setCurrentIndex(power);
-    w.ComboBox3->setCurrentIndex(version);
-    w.CheckBox1->setChecked(current);
+    w.numberEdit->setText(number);
+    w.channelCombo->setCurrentIndex(channel);
+    w.powerCombo->setCurrentIndex(power);
+    w.versionCombo->setCurrentIndex(version);
+    w.currentBox->setChecked(current);
 }
 
 // ---- names and texts ---------------------------------------------------------
@@ -212,14 +214,14 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
             out.append(c->itemText(i));
         return out;
     };
-    auto titles = [](RowGrid *g) {
+    auto titles = [](RowList *g) {
         QStringList out;
         for (int c = 0; c < g->model()->columnCount(); ++c)
             out.append(g->model()->headerData(c, Qt::Horizontal).toString());
         return out;
     };
 
-    TF_ustMSH w;
+    ConsolesWindow w;
     EXPECT_EQ(w.objectName(), "TF_ustMSH");
     EXPECT_EQ(w.windowTitle(), "Установки для пульта оператора");
     texts(w, {{"Label1", "Адрес пульта оператора :"}, {"Label2", "COM - порт :"},
@@ -229,12 +231,12 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
               {"CheckBox1", "Текущий"}, {"Button1", "Добавить"}, {"Button2", "№ метрoштока"},
               {"Button3", "Удалить"}, {"Button5", "Выход"}, {"Edit1", ""}});
     EXPECT_EQ(items(w.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
-    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid1")),
+    EXPECT_EQ(titles(w.findChild<RowList *>("DBGrid1")),
               QStringList({"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"}));
-    EXPECT_EQ(titles(w.findChild<RowGrid *>("DBGrid2")),
+    EXPECT_EQ(titles(w.findChild<RowList *>("DBGrid2")),
               QStringList({"№ метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
 
-    TF_ustMSH1 m;
+    DipsticksWindow m;
     EXPECT_EQ(m.objectName(), "TF_ustMSH1");
     EXPECT_EQ(m.windowTitle(), "Установки  для метрoштоков");
     texts(m, {{"Label1", "№ метрoштока :"}, {"Label2", "Частота канала :"}, {"Label3", "Адрес пульта опeратора :"},
@@ -243,10 +245,10 @@ TEST(ConsolesAndDipsticksWindows, ControlsCarryTheirNamesAndExactTexts)
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox1")), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox2")), QStringList({"0", "1", "2", "3"}));
     EXPECT_EQ(items(m.findChild<QComboBox *>("ComboBox3")), QStringList({"0 (с плотномером)", "1(без плотномера)"}));
-    EXPECT_EQ(titles(m.findChild<RowGrid *>("DBGrid1")),
+    EXPECT_EQ(titles(m.findChild<RowList *>("DBGrid1")),
               QStringList({"№  метрoштока", "Частота канала", "Мощность", "Текущий", "Версия ПУ"}));
-    EXPECT_EQ(F_ustMSH(), F_ustMSH());
-    EXPECT_EQ(F_ustMSH1(), F_ustMSH1());
+    EXPECT_EQ(consoles_window(), consoles_window());
+    EXPECT_EQ(dipsticks_window(), dipsticks_window());
 }
 
 // ---- consoles window -------------------------------------------------------
@@ -256,57 +258,57 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
 {
     Yard home;
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
-    EXPECT_EQ(w.ComboBox1->count(), 2);
-    EXPECT_EQ(w.ComboBox1->currentText(), "");
-    EXPECT_EQ(w.DBGrid1->count(), 0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
+    EXPECT_EQ(w.portCombo->count(), 2);
+    EXPECT_EQ(w.portCombo->currentText(), "");
+    EXPECT_EQ(w.consoleList->rowCount(), 0);
+    EXPECT_EQ(w.dipstickList->rowCount(), 0);
     EXPECT_EQ(state.live_consoles, 0);
     EXPECT_EQ(state.live_dipsticks, 0);
     EXPECT_EQ(focused(w), "ComboBox1");
 
     enter_console(w, 1, "12", 2);
-    w.Button1->click();
+    w.addButton->click();
     EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|0|0"}));
     EXPECT_EQ(state.live_consoles, 1);
-    EXPECT_EQ(w.Edit1->text(), "");
-    EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(w.addressEdit->text(), "");
+    EXPECT_EQ(w.portCombo->currentIndex(), -1);
+    EXPECT_EQ(w.powerCombo->currentIndex(), -1);
     EXPECT_EQ(focused(w), "ComboBox1");
-    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM2|12|2|"}));
-    EXPECT_EQ(w.Label7->text(), "12");
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM2|12|2|"}));
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "12");
 
     // No current console yet: the user chooses to stay and mend it.
     capture.answer(false);
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
     EXPECT_EQ(state.quit_requested, 0);
 
-    right_click_row(w.DBGrid1, 0);
+    right_click_row(w.consoleList, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|1|0"}));
-    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM2|12|2|!"}));
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM2|12|2|!"}));
 
     // "№ метрoштока" opens the dipsticks of the selected console for editing.
     capture.script("TF_ustMSH1", [&](QDialog &d) {
-        auto &m = static_cast<TF_ustMSH1 &>(d);
+        auto &m = static_cast<DipsticksWindow &>(d);
         EXPECT_TRUE(m.editMode());
-        EXPECT_EQ(m.ConsoleKey, 1);
-        EXPECT_EQ(m.FromMainMenu, 0);
-        EXPECT_EQ(m.Label4->text(), "12");
+        EXPECT_EQ(m.consoleKey, 1);
+        EXPECT_FALSE(m.fromMainMenu);
+        EXPECT_EQ(m.consoleAddressLabel->text(), "12");
         enter_dipstick(m, "345", 2, 1, 1, true);
-        m.Button1->click();
-        m.Button3->click();
+        m.addButton->click();
+        m.exitButton->click();
         EXPECT_FALSE(m.isVisible());
     });
-    w.Button2->click();
+    w.dipsticksButton->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|345|3|1|1|1|0"}));
     EXPECT_EQ(state.chosen.dipstick.key, 0) << "from the consoles window the dipsticks window chooses nothing";
-    EXPECT_EQ(grid_texts(w.DBGrid2), QStringList({"345|3|1|!|без плотномера"}));
+    EXPECT_EQ(grid_texts(w.dipstickList), QStringList({"345|3|1|!|без плотномера"}));
 
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages.size(), 1);
     EXPECT_EQ(state.chosen.console.key, 1);
@@ -343,7 +345,7 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
 {
     Yard home;
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
     const AddCase cases[] = {
         {-1, "5", 0, "Выберите СОМ-порт!", "ComboBox1"},
@@ -357,7 +359,7 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
         SCOPED_TRACE(c.message);
         capture.messages.clear();
         enter_console(w, c.port, c.address, c.power);
-        w.Button1->click();
+        w.addButton->click();
         EXPECT_EQ(capture.messages, *c.message ? QStringList({c.message}) : QStringList());
         EXPECT_EQ(focused(w), c.focus);
     }
@@ -369,13 +371,13 @@ TEST(ConsolesWindow, AddingTheCurrentConsoleClearsTheMarkOnEveryRowDeletedOnesTo
     Yard home;
     seed({"4|COM1|7|1|1|1", "5|COM1|8|1|1|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
     enter_console(w, 0, "0009", 0, true);
-    w.Button1->click();
+    w.addButton->click();
     EXPECT_EQ(consoles(), QStringList({"4|COM1|7|1|0|1", "5|COM1|8|1|0|0", "6|COM1|9|0|1|0"}));
-    EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_EQ(w.DBGrid1->cursor(), 1) << "the cursor goes to the current console";
+    EXPECT_TRUE(w.currentBox->isChecked());
+    EXPECT_EQ(w.consoleList->currentRow(), 1) << "the cursor goes to the current console";
     EXPECT_EQ(state.live_consoles, 2);
 }
 
@@ -384,22 +386,22 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     Yard home;
     seed({"1|COM1|10|0|0|0", "2|COM2|20|1|1|0"}, {"1|2|21|1|0|0|1|0", "2|2|22|2|0|0|0|0", "3|1|11|1|0|0|1|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
     EXPECT_EQ(state.live_consoles, 2);
     EXPECT_EQ(state.live_dipsticks, 3);
-    ASSERT_EQ(w.DBGrid1->cursor(), 1);
-    w.Button3->click();
+    ASSERT_EQ(w.consoleList->currentRow(), 1);
+    w.deleteButton->click();
     EXPECT_TRUE(capture.messages.isEmpty()) << "no confirmation";
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|1|1|1"}));
     EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|0|1", "2|2|22|2|0|0|0|1", "3|1|11|1|0|0|1|0"}));
     EXPECT_EQ(state.live_consoles, 1);
     EXPECT_EQ(state.live_dipsticks, 1);
-    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10|0|"}));
-    EXPECT_EQ(w.Label7->text(), "10");
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|0|"}));
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
 
     capture.answer(true);
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
     EXPECT_EQ(state.quit_requested, 1);
@@ -407,11 +409,11 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
 
     // Deleting the last console closes the dipsticks list with it.
     w.show();
-    w.Button3->click();
-    EXPECT_EQ(w.DBGrid1->count(), 0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
-    EXPECT_EQ(w.Label7->text(), "");
-    w.Button3->click(); // nothing left: nothing happens
+    w.deleteButton->click();
+    EXPECT_EQ(w.consoleList->rowCount(), 0);
+    EXPECT_EQ(w.dipstickList->rowCount(), 0);
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "");
+    w.deleteButton->click(); // nothing left: nothing happens
     EXPECT_EQ(state.live_consoles, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
@@ -423,34 +425,34 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     seed({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"},
          {"1|2|5|1|0|0|0|0", "2|2|6|2|1|1|1|0", "3|2|7|3|2|2|0|0", "4|2|8|4|3|null|0|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, false);
-    EXPECT_EQ(grid_texts(w.DBGrid1), QStringList({"COM1|10||", "COM2|20|3|!"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 1);
-    EXPECT_EQ(w.Label7->text(), "20");
-    EXPECT_EQ(grid_texts(w.DBGrid2),
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10||", "COM2|20|3|!"}));
+    EXPECT_EQ(w.consoleList->currentRow(), 1);
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "20");
+    EXPECT_EQ(grid_texts(w.dipstickList),
               QStringList({"5|1|0||c плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
-    EXPECT_EQ(w.DBGrid2->cursor(), 1);
+    EXPECT_EQ(w.dipstickList->currentRow(), 1);
     const QStringList titles = {"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"};
     for (int c = 0; c < titles.size(); ++c)
-        EXPECT_EQ(w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        EXPECT_EQ(w.consoleList->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
 
     // Moving the consoles cursor follows with the dipsticks list and the address.
-    w.DBGrid1->selectRow(0);
-    EXPECT_EQ(w.DBGrid2->count(), 0);
-    EXPECT_EQ(w.Label7->text(), "10");
+    w.consoleList->selectRow(0);
+    EXPECT_EQ(w.dipstickList->rowCount(), 0);
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
     // Typing in a list is not a search: the cursor stays.
     for (const char *t : {"C", "O", "M", "2"})
-        ui::press_key(w.DBGrid1, 0, t);
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
-    EXPECT_EQ(w.Label7->text(), "10");
+        ui::press_key(w.consoleList, 0, t);
+    EXPECT_EQ(w.consoleList->currentRow(), 0);
+    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
 
-    TF_ustMSH1 m;
+    DipsticksWindow m;
     show_dipsticks(m, 2, 20, true, false);
-    EXPECT_EQ(grid_texts(m.DBGrid1),
+    EXPECT_EQ(grid_texts(m.dipstickList),
               QStringList({"5|1|0||с плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
-    EXPECT_EQ(m.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "№  метрoштока");
-    EXPECT_EQ(m.Label4->text(), "20");
+    EXPECT_EQ(m.dipstickList->model()->headerData(0, Qt::Horizontal).toString(), "№  метрoштока");
+    EXPECT_EQ(m.consoleAddressLabel->text(), "20");
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
@@ -460,28 +462,28 @@ TEST(ConsolesWindow, RightButtonMarksTheCurrentConsoleAndDipstickOnlyInEditMode)
     seed({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"},
          {"1|1|0|1|0|0|0|0", "2|1|6|2|1|1|1|0", "3|1|7|2|1|0|0|0", "4|2|40|1|0|0|1|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
 
     show_consoles(w, false);
-    right_click_row(w.DBGrid1, 0);
+    right_click_row(w.consoleList, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"}));
     w.reject();
     ASSERT_FALSE(w.isVisible());
 
     show_consoles(w, true);
-    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
-                      w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 0)).center());
+    QTest::mouseClick(w.consoleList->viewport(), Qt::LeftButton, {},
+                      w.consoleList->visualRect(w.consoleList->model()->index(0, 0)).center());
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|null|0|0", "2|COM2|20|3|1|0"})) << "left button only moves";
-    right_click_row(w.DBGrid1, 0);
+    right_click_row(w.consoleList, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|1|0", "2|COM2|20|3|0|0"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
-    ASSERT_EQ(w.DBGrid2->count(), 3);
+    EXPECT_EQ(w.consoleList->currentRow(), 0);
+    ASSERT_EQ(w.dipstickList->rowCount(), 3);
 
-    right_click_row(w.DBGrid2, 0);
+    right_click_row(w.dipstickList, 0);
     EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
-    right_click_row(w.DBGrid2, 2);
+    right_click_row(w.dipstickList, 2);
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|6|2|1|1|0|0", "3|1|7|2|1|0|1|0", "4|2|40|1|0|0|1|0"}));
-    EXPECT_EQ(w.DBGrid2->cursor(), 0);
+    EXPECT_EQ(w.dipstickList->currentRow(), 0);
     EXPECT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
@@ -519,17 +521,17 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
         Capture capture;
         if (c.question)
             capture.answer(false);
-        TF_ustMSH w;
+        ConsolesWindow w;
         show_consoles(w, true);
-        w.DBGrid1->setCursor(0);
-        w.Button5->click();
+        w.consoleList->setCurrentRow(0);
+        w.exitButton->click();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(capture.messages, QStringList({c.message}));
         EXPECT_EQ(capture.questions, c.question ? QStringList({"Закрыть приложение?"}) : QStringList());
-        EXPECT_EQ(w.Label7->text(), c.console);
+        EXPECT_EQ(w.dipsticksConsoleAddress->text(), c.console);
         if (*c.dipstick) {
             EXPECT_EQ(focused(w), "DBGrid2");
-            EXPECT_EQ(ustmsh::shown(*w.DBGrid2->current(), "N_MS"), c.dipstick);
+            EXPECT_EQ(ui::cell_text(*w.dipstickList->current(), "N_MS"), c.dipstick);
         }
         EXPECT_EQ(state.chosen.console.key, 0);
         EXPECT_EQ(state.quit_requested, 0);
@@ -543,9 +545,9 @@ TEST(ConsolesWindow, CloseCheckFillsEmptyValuesAndPassesOverDeletedRows)
     seed({"1|COM1|10|null|0|0", "2|COM2|20|null|1|0", "3|COM2|30|9|0|1"},
          {"1|2|21|null|null|0|1|0", "3|1|11|5|5|0|0|1"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join(';').toStdString();
     EXPECT_EQ(consoles(), QStringList({"1|COM1|10|0|0|0", "2|COM2|20|0|1|0", "3|COM2|30|9|0|1"}));
@@ -558,12 +560,12 @@ TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
     Yard home;
     seed({"2|COM2|20|9|1|0"}, {"1|2|null|0|9|0|0|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, false);
-    EXPECT_FALSE(w.ComboBox1->isEnabled());
-    EXPECT_FALSE(w.Button3->isEnabled());
+    EXPECT_FALSE(w.portCombo->isEnabled());
+    EXPECT_FALSE(w.deleteButton->isEnabled());
     capture.answer(false);
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
@@ -572,7 +574,7 @@ TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
     EXPECT_EQ(consoles(), QStringList({"2|COM2|20|9|1|0"}));
 
     capture.answer(true);
-    w.Button5->click();
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(state.quit_requested, 1);
     EXPECT_TRUE(capture.unexpected.isEmpty());
@@ -607,9 +609,9 @@ TEST(ConsolesWindow, ClosingLeavesTheChosenPairAndTouchesTheLinkOnlyWhereItMay)
         state.chosen.dipstick.key = c.chosen_dipstick;
         state.chosen.dipstick.number = c.chosen_number;
         Capture capture;
-        TF_ustMSH w;
+        ConsolesWindow w;
         show_consoles(w, true);
-        w.Button5->click();
+        w.exitButton->click();
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(state.chosen.console.key, 2);
         EXPECT_EQ(state.chosen.console.address, 20);
@@ -630,39 +632,39 @@ TEST(ConsolesWindow, KeysMoveBetweenFieldsAndListsTakeNoTyping)
 {
     Yard home;
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
-    ui::press_key(w.ComboBox1, Qt::Key_Down);
-    EXPECT_EQ(w.ComboBox1->currentText(), "COM1");
-    ui::press_key(w.ComboBox1, Qt::Key_Down);
-    EXPECT_EQ(w.ComboBox1->currentText(), "COM2");
-    ui::press_key(w.ComboBox1, Qt::Key_C, "C");
-    ui::press_key(w.ComboBox1, Qt::Key_End);
-    EXPECT_EQ(w.ComboBox1->currentText(), "COM2");
-    ui::press_key(w.ComboBox1, Qt::Key_Up);
-    EXPECT_EQ(w.ComboBox1->currentText(), "COM1");
+    ui::press_key(w.portCombo, Qt::Key_Down);
+    EXPECT_EQ(w.portCombo->currentText(), "COM1");
+    ui::press_key(w.portCombo, Qt::Key_Down);
+    EXPECT_EQ(w.portCombo->currentText(), "COM2");
+    ui::press_key(w.portCombo, Qt::Key_C, "C");
+    ui::press_key(w.portCombo, Qt::Key_End);
+    EXPECT_EQ(w.portCombo->currentText(), "COM2");
+    ui::press_key(w.portCombo, Qt::Key_Up);
+    EXPECT_EQ(w.portCombo->currentText(), "COM1");
 
-    ui::press_key(w.ComboBox1, Qt::Key_Return);
+    ui::press_key(w.portCombo, Qt::Key_Return);
     EXPECT_EQ(focused(w), "Edit1");
     for (const char *t : {"1", "a", "2", "-", " ", "3"})
-        ui::press_key(w.Edit1, 0, t);
-    ui::press_key(w.Edit1, Qt::Key_Backspace);
-    EXPECT_EQ(w.Edit1->text(), "12");
-    ui::press_key(w.Edit1, Qt::Key_Return);
+        ui::press_key(w.addressEdit, 0, t);
+    ui::press_key(w.addressEdit, Qt::Key_Backspace);
+    EXPECT_EQ(w.addressEdit->text(), "12");
+    ui::press_key(w.addressEdit, Qt::Key_Return);
     EXPECT_EQ(focused(w), "ComboBox2");
-    ui::press_key(w.ComboBox2, Qt::Key_Down);
-    ui::press_key(w.ComboBox2, Qt::Key_2, "2");
-    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
-    ui::press_key(w.ComboBox2, Qt::Key_Return);
+    ui::press_key(w.powerCombo, Qt::Key_Down);
+    ui::press_key(w.powerCombo, Qt::Key_2, "2");
+    EXPECT_EQ(w.powerCombo->currentIndex(), -1);
+    ui::press_key(w.powerCombo, Qt::Key_Return);
     EXPECT_EQ(focused(w), "ComboBox1");
     EXPECT_TRUE(consoles().isEmpty()) << "Enter adds nothing";
 
     // Esc closes through the close check.
     capture.answer(false);
-    ui::press_key(w.Edit1, Qt::Key_Escape);
+    ui::press_key(w.addressEdit, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
-    EXPECT_EQ(w.Edit1->maxLength(), 9);
+    EXPECT_EQ(w.addressEdit->maxLength(), 9);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
@@ -672,15 +674,15 @@ TEST(ConsolesWindow, DatabaseFailuresAreShownAndTheWindowStillCloses)
     Yard home;
     seed({"1|COM1|10|0|1|0"});
     Capture capture;
-    TF_ustMSH w;
+    ConsolesWindow w;
     show_consoles(w, true);
     Database::current().close();
     enter_console(w, 0, "5", 0);
-    w.Button1->click();
+    w.addButton->click();
     ASSERT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n")) << capture.messages[0].toStdString();
-    EXPECT_EQ(w.Edit1->text(), "5") << "the entry stays for another try";
-    w.Button5->click();
+    EXPECT_EQ(w.addressEdit->text(), "5") << "the entry stays for another try";
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages.size(), 2);
     EXPECT_EQ(state.chosen.console.key, 0);
@@ -701,7 +703,7 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
     Yard home;
     seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"}, {"1|1|11|1|0|0|1|0", "4|2|22|1|0|0|1|0"});
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
     EXPECT_EQ(focused(w), "Edit1");
     EXPECT_EQ(state.live_dipsticks, 2);
@@ -716,25 +718,25 @@ TEST(DipsticksWindow, AddingChecksEachFieldThenStoresTheRowWithTheNextKey)
         SCOPED_TRACE(c.message);
         capture.messages.clear();
         enter_dipstick(w, c.number, c.channel, c.power, c.version);
-        w.Button1->click();
+        w.addButton->click();
         EXPECT_EQ(capture.messages, QStringList({c.message}));
         EXPECT_EQ(focused(w), c.focus);
     }
     capture.messages.clear();
     enter_dipstick(w, "65535", 3, 2, 1);
-    w.Button1->click();
+    w.addButton->click();
     enter_dipstick(w, "0", 1, 3, 0, true);
-    w.Button1->click();
+    w.addButton->click();
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_EQ(dipsticks(), QStringList({"1|1|11|1|0|0|0|0", "4|2|22|1|0|0|1|0", "5|1|65535|4|2|1|0|0",
                                         "6|1|0|2|3|0|1|0"}));
     EXPECT_EQ(state.live_dipsticks, 4) << "counted after the row is in";
-    EXPECT_EQ(grid_texts(w.DBGrid1).size(), 3);
-    EXPECT_EQ(w.DBGrid1->cursor(), 2);
-    EXPECT_EQ(w.Edit1->text(), "");
-    for (QComboBox *c : {w.ComboBox1, w.ComboBox2, w.ComboBox3})
+    EXPECT_EQ(grid_texts(w.dipstickList).size(), 3);
+    EXPECT_EQ(w.dipstickList->currentRow(), 2);
+    EXPECT_EQ(w.numberEdit->text(), "");
+    for (QComboBox *c : {w.channelCombo, w.powerCombo, w.versionCombo})
         EXPECT_EQ(c->currentIndex(), -1);
-    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_TRUE(w.currentBox->isChecked());
     EXPECT_EQ(focused(w), "Edit1");
 }
 
@@ -743,10 +745,10 @@ TEST(DipsticksWindow, FirstDipstickGetsKeyOne)
     Yard home;
     seed({"1|COM1|10|0|1|0"});
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
     enter_dipstick(w, "00042", 0, 0, 0);
-    w.Button1->click();
+    w.addButton->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|42|1|0|0|0|0"}));
 }
 
@@ -756,28 +758,28 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
     seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"},
          {"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|1|0", "3|1|13|1|0|1|0|0", "4|2|22|1|0|0|1|0"});
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, false, true);
-    ASSERT_EQ(w.DBGrid1->cursor(), 1);
+    ASSERT_EQ(w.dipstickList->currentRow(), 1);
 
-    right_click_row(w.DBGrid1, 0);
+    right_click_row(w.dipstickList, 0);
     EXPECT_EQ(capture.messages, QStringList({"Введите № метроштока"}));
-    right_click_row(w.DBGrid1, 2);
+    right_click_row(w.dipstickList, 2);
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|1|0",
                                         "4|2|22|1|0|0|1|0"}));
-    EXPECT_EQ(w.DBGrid1->cursor(), 2);
+    EXPECT_EQ(w.dipstickList->currentRow(), 2);
 
-    w.Button2->click();
+    w.deleteButton->click();
     EXPECT_EQ(dipsticks(), QStringList({"1|1|0|1|0|0|0|0", "2|1|12|1|0|0|0|0", "3|1|13|1|0|1|0|1",
                                         "4|2|22|1|0|0|1|0"}));
     EXPECT_EQ(state.live_dipsticks, 3) << "counted after the row is gone";
-    EXPECT_EQ(w.DBGrid1->count(), 2);
+    EXPECT_EQ(w.dipstickList->rowCount(), 2);
 
     w.setEditMode(false);
-    right_click_row(w.DBGrid1, 1);
+    right_click_row(w.dipstickList, 1);
     EXPECT_EQ(dipsticks()[1], "2|1|12|1|0|0|0|0");
-    EXPECT_FALSE(w.Button2->isEnabled());
-    EXPECT_FALSE(w.ComboBox3->isEnabled());
+    EXPECT_FALSE(w.deleteButton->isEnabled());
+    EXPECT_FALSE(w.versionCombo->isEnabled());
     EXPECT_EQ(capture.messages.size(), 1);
 }
 
@@ -788,16 +790,16 @@ TEST(DipsticksWindow, FromTheMainMenuClosingChoosesTheCurrentDipstickAndLogs)
     state.link.dipstick.number = 11;
     state.link.dipstick.version = 0;
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
-    w.Button3->click();
+    w.exitButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
     EXPECT_TRUE(capture.questions.isEmpty()) << "this window offers no way out";
     EXPECT_EQ(dipsticks()[0], "1|1|11|1|0|0|0|0") << "empty channel and power filled";
 
-    right_click_row(w.DBGrid1, 1);
-    ui::press_key(w.Edit1, Qt::Key_Escape);
+    right_click_row(w.dipstickList, 1);
+    ui::press_key(w.numberEdit, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(state.chosen.dipstick.key, 2);
     EXPECT_EQ(state.chosen.dipstick.number, 12);
@@ -814,9 +816,9 @@ TEST(DipsticksWindow, ViewModeReportsAMissingCurrentDipstickButLetsTheUserOut)
     seed({"1|COM1|10|0|1|0"}, {"1|1|11|9|9|0|0|0"});
     state.chosen.dipstick.key = 77;
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, false);
-    w.Button3->click();
+    w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один № метрштока должен быть текущим"}));
     EXPECT_EQ(state.chosen.dipstick.key, 77);
@@ -840,18 +842,18 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
         seed({"1|COM1|10|0|1|0", "2|COM2|20|0|0|0"},
              {"1|1|11|1|0|0|1|0", QString("2|%1|0|0|0").arg(bad), "3|2|6|1|0|0|0|1"});
         Capture capture;
-        TF_ustMSH1 w;
+        DipsticksWindow w;
         show_dipsticks(w, 1, 10, false, true);
-        w.Button3->click();
+        w.exitButton->click();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(capture.messages, QStringList({message}));
         EXPECT_TRUE(capture.questions.isEmpty()) << "this window offers no way out";
         EXPECT_EQ(focused(w), "DBGrid1");
         if (bad[0] != '1')
             continue;
-        EXPECT_EQ(w.DBGrid1->cursor(), 1);
-        w.Button2->click(); // deleting the bad row lets the window close
-        w.Button3->click();
+        EXPECT_EQ(w.dipstickList->currentRow(), 1);
+        w.deleteButton->click(); // deleting the bad row lets the window close
+        w.exitButton->click();
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(state.chosen.dipstick.key, 0) << "opened from the consoles window: nothing chosen";
     }
@@ -862,7 +864,7 @@ TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
     Yard home;
     seed({"1|COM1|10|0|1|0"});
     Capture capture;
-    TF_ustMSH1 w;
+    DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
     const QStringList ring = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1", "Edit1"};
     for (int i = 0; i + 1 < ring.size(); ++i) {
@@ -873,26 +875,26 @@ TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
         ui::press_key(w.findChild<QWidget *>(ring[i]), Qt::Key_Up);
         EXPECT_EQ(focused(w), ring[i - 1]);
     }
-    for (QComboBox *c : {w.ComboBox1, w.ComboBox2, w.ComboBox3}) {
+    for (QComboBox *c : {w.channelCombo, w.powerCombo, w.versionCombo}) {
         ui::press_key(c, Qt::Key_1, "1");
         ui::press_key(c, Qt::Key_PageDown);
         EXPECT_EQ(c->currentIndex(), -1);
     }
     for (const char *t : {"4", "x", "2"})
-        ui::press_key(w.Edit1, 0, t);
-    EXPECT_EQ(w.Edit1->text(), "42");
-    EXPECT_EQ(w.Edit1->maxLength(), 9);
+        ui::press_key(w.numberEdit, 0, t);
+    EXPECT_EQ(w.numberEdit->text(), "42");
+    EXPECT_EQ(w.numberEdit->maxLength(), 9);
     EXPECT_TRUE(dipsticks().isEmpty());
 
     // Down on the last row of the list adds nothing; Esc on the list closes the window.
     enter_dipstick(w, "7", 0, 0, 0, true);
-    w.Button1->click();
-    ASSERT_EQ(w.DBGrid1->count(), 1);
-    ui::press_key(w.DBGrid1, Qt::Key_Down);
-    EXPECT_EQ(w.DBGrid1->count(), 1);
-    EXPECT_EQ(w.DBGrid1->cursor(), 0);
+    w.addButton->click();
+    ASSERT_EQ(w.dipstickList->rowCount(), 1);
+    ui::press_key(w.dipstickList, Qt::Key_Down);
+    EXPECT_EQ(w.dipstickList->rowCount(), 1);
+    EXPECT_EQ(w.dipstickList->currentRow(), 0);
     EXPECT_EQ(dipsticks().size(), 1);
-    ui::press_key(w.DBGrid1, Qt::Key_Escape);
+    ui::press_key(w.dipstickList, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(capture.messages.isEmpty());
 }

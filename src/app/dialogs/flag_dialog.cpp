@@ -2,10 +2,15 @@
 #include "flag_dialog.h"
 
 #include "settings_files.h"
+#include "widgets.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using zire::ui::named;
+
+namespace zire::dialogs {
 
 FlagDialog::FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent)
     : ZDialog(name, parent)
@@ -13,14 +18,11 @@ FlagDialog::FlagDialog(const QString &name, const QString &caption, const QStrin
     setWindowTitle(caption);
     auto *box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
-    sCheckBox1 = new QCheckBox(box_text, this);
-    sCheckBox1->setObjectName(QStringLiteral("sCheckBox1"));
-    sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setAutoDefault(false);
-    box->addWidget(sCheckBox1);
-    box->addWidget(sButton1, 0, Qt::AlignHCenter);
-    connect(sButton1, &QPushButton::clicked, this, &FlagDialog::sButton1Click);
+    flagBox = named<QCheckBox>("sCheckBox1", box_text, this);
+    saveButton = named<QPushButton>("sButton1", QStringLiteral("Сохранить"), this);
+    box->addWidget(flagBox);
+    box->addWidget(saveButton, 0, Qt::AlignHCenter);
+    connect(saveButton, &QPushButton::clicked, this, &FlagDialog::save);
 }
 
 void FlagDialog::store_flag(qint32 &flag, qint32 value, const QString &file)
@@ -28,3 +30,5 @@ void FlagDialog::store_flag(qint32 &flag, qint32 value, const QString &file)
     flag = value;
     zire::write_settings_ints(file, {value});
 }
+
+} // namespace zire::dialogs

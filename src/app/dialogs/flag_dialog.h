@@ -7,13 +7,20 @@
 class QCheckBox;
 class QPushButton;
 
+
+namespace zire::dialogs {
+
 class FlagDialog : public zire::ui::ZDialog {
     Q_OBJECT
 public:
-    virtual void sButton1Click() = 0; // "Сохранить"
+    virtual void save() = 0; // "Сохранить"
 
-    QCheckBox *sCheckBox1;
-    QPushButton *sButton1;
+    QCheckBox *flagBox;
+    QPushButton *saveButton;
+
+    // Old names the start-up tests still use; they go once those tests move.
+    QCheckBox *&sCheckBox1 = flagBox;
+    void sButton1Click() { save(); }
 
 protected:
     FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent);
@@ -21,3 +28,5 @@ protected:
     // missing); a file that cannot be written leaves the value for this run only.
     static void store_flag(qint32 &flag, qint32 value, const QString &file);
 };
+
+} // namespace zire::dialogs

@@ -1,7 +1,7 @@
 // Built-in password forms and the acceptance rule of the password dialog.
 #include "password_rules.h"
 
-namespace zire {
+namespace zire::dialogs {
 
 QChar russian_layout_letter(QChar latin)
 {
@@ -34,4 +34,4 @@ bool password_accepted(const QString &typed, const QString &current, const QStri
     return typed == current;
 }
 
-} // namespace zire
+} // namespace zire::dialogs

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zire {
+namespace zire::dialogs {
 
 // The four accepted forms of the built-in password: upper and lower case as
 // typed on the Latin layout, and the Cyrillic letters the same keys give on
@@ -19,4 +19,4 @@ QChar russian_layout_letter(QChar latin);
 // password in force (a damaged file) counts as the built-in one.
 bool password_accepted(const QString &typed, const QString &current, const QString &builtin);
 
-} // namespace zire
+} // namespace zire::dialogs

@@ -1,0 +1,43 @@
+// Password dialog: checks the operator password, or opens the password
+// change dialog after a correct one.
+#pragma once
+#include "zdialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace zire::dialogs {
+
+enum class PasswordMode {
+    Check,  // guards a menu item: `passed` tells whether the password was right
+    Change, // "Установка пароля": a right password opens the change dialog
+};
+
+class PasswordDialog : public zire::ui::ZDialog {
+    Q_OBJECT
+public:
+    explicit PasswordDialog(QWidget *parent = nullptr);
+
+    void FormShow() override;
+    bool passwordKey(int key);
+
+    PasswordMode mode = PasswordMode::Check; // set by the caller
+    bool passed = false;                     // a correct password in check mode
+
+    QLabel *promptLabel;
+    QLineEdit *passwordEdit;
+
+    // Old names the start-up tests still use; they go once those tests move.
+    QLineEdit *&Edit1 = passwordEdit;
+    bool Edit1KeyDown(int key) { return passwordKey(key); }
+};
+
+PasswordDialog *password_dialog();
+
+// For the menu items the password guards: shows the dialog in check mode and
+// tells whether the operator passed it.
+bool password_passed();
+// The menu item "Установка пароля": the dialog in change mode.
+void change_password();
+
+} // namespace zire::dialogs

@@ -1,0 +1,72 @@
+// Console statements, one short committed transaction each.
+#include "consoles_store.h"
+
+namespace zire::refdata {
+
+namespace {
+Database &db() { return Database::current(); }
+
+std::optional<QSqlRecord> first(const Rows &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+} // namespace
+
+Rows live_consoles()
+{
+    return db().select(QStringLiteral("select * from ADDRPULT where DEL=0"));
+}
+
+int count_live_consoles()
+{
+    return db().scalar(QStringLiteral("select count(*) as F from ADDRPULT where DEL=0")).toInt();
+}
+
+std::optional<QSqlRecord> current_console()
+{
+    return first(db().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1  and DEL=0")));
+}
+
+std::optional<QSqlRecord> first_console_with_bad_power()
+{
+    return first(db().select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0")));
+}
+
+int add_console(const QString &port, int address, int power, bool current)
+{
+    if (current)
+        db().exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
+    const int key = db().scalar(QStringLiteral("select max(KODP) as M from  ADDRPULT ")).toInt() + 1;
+    db().exec(QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  "
+                             "values(:Port,:Addr,:Key,:Param,0,:Param1)"),
+              {{QStringLiteral("Port"), port},
+               {QStringLiteral("Addr"), address},
+               {QStringLiteral("Key"), key},
+               {QStringLiteral("Param"), current ? 1 : 0},
+               {QStringLiteral("Param1"), power}});
+    return key;
+}
+
+void delete_console(int key)
+{
+    const QVariantMap p{{QStringLiteral("Key"), key}};
+    db().exec(QStringLiteral("update ADDRPULT set DEL=1 where  KODP= :Key"), p);
+    db().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODP=:Key"), p);
+}
+
+void make_console_current(int key)
+{
+    const QVariantMap p{{QStringLiteral("Key"), key}};
+    db().exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
+    db().exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where KODP=:Key and POWERPK is null"), p);
+    db().exec(QStringLiteral("update ADDRPULT  set TEK_P=1  where KODP=:Key"), p);
+}
+
+void fill_empty_console_power()
+{
+    db().exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where  POWERPK is null"));
+}
+
+} // namespace zire::refdata

@@ -1,0 +1,27 @@
+// Statements on the consoles table ADDRPULT. Keys and typed values are bound
+// as parameters; every call throws zire::DbError with the driver's text.
+#pragma once
+#include "database.h"
+
+#include <optional>
+
+namespace zire::refdata {
+
+Rows live_consoles();
+int count_live_consoles();
+// The live console marked current (TEK_P=1), if any.
+std::optional<QSqlRecord> current_console();
+// The first live console whose power is outside 0..3.
+std::optional<QSqlRecord> first_console_with_bad_power();
+
+// Adds a console under the next key (max + 1); a current one first clears
+// the mark on every row, deleted ones too. Returns the key.
+int add_console(const QString &port, int address, int power, bool current);
+// Soft delete: the console and all its dipsticks get DEL=1, the dipsticks lose TEK.
+void delete_console(int key);
+// Makes a console the only current one; an empty power becomes 0.
+void make_console_current(int key);
+// Empty power becomes 0 in every console row.
+void fill_empty_console_power();
+
+} // namespace zire::refdata

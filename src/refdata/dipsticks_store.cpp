@@ -1,0 +1,84 @@
+// Dipstick statements, one short committed transaction each.
+#include "dipsticks_store.h"
+
+namespace zire::refdata {
+
+namespace {
+Database &db() { return Database::current(); }
+
+std::optional<QSqlRecord> first(const Rows &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QString condition(DipstickFault fault)
+{
+    switch (fault) {
+    case DipstickFault::NoNumber: return QStringLiteral("N_MS is null");
+    case DipstickFault::PowerOutOfRange: return QStringLiteral("(POWER>3 or POWER<0)");
+    case DipstickFault::ChannelOutOfRange: return QStringLiteral("(N_KANAL>4 or N_KANAL<1)");
+    }
+    return {};
+}
+} // namespace
+
+Rows live_dipsticks(int console_key)
+{
+    return db().select(QStringLiteral("select * from MSHTOK where KODP= :Key and DEL=0"),
+                       {{QStringLiteral("Key"), console_key}});
+}
+
+int count_live_dipsticks()
+{
+    return db().scalar(QStringLiteral("select count(*) as F from MSHTOK where DEL=0")).toInt();
+}
+
+std::optional<QSqlRecord> current_dipstick(int console_key)
+{
+    return first(db().select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = :Key"),
+                             {{QStringLiteral("Key"), console_key}}));
+}
+
+std::optional<QSqlRecord> first_faulty_dipstick(DipstickFault fault)
+{
+    return first(db().select(QStringLiteral("select * from MSHTOK  where ") + condition(fault)
+                             + QStringLiteral(" and DEL=0")));
+}
+
+int add_dipstick(const NewDipstick &d)
+{
+    if (d.current)
+        db().exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=:Key"), {{QStringLiteral("Key"), d.console_key}});
+    const int key = db().scalar(QStringLiteral("select max(KODMS) as M from MSHTOK ")).toInt() + 1;
+    db().exec(QStringLiteral("insert into  MSHTOK(KODP,N_MS,N_KANAL,KODMS,TEK,DEL,POWER,VERSPO)  "
+                             "values(:Param,:Param1,:Param2,:Param3,:Param4,0,:Param5,:Param6)"),
+              {{QStringLiteral("Param"), d.console_key},
+               {QStringLiteral("Param1"), d.number},
+               {QStringLiteral("Param2"), d.channel},
+               {QStringLiteral("Param3"), key},
+               {QStringLiteral("Param4"), d.current ? 1 : 0},
+               {QStringLiteral("Param5"), d.power},
+               {QStringLiteral("Param6"), d.version}});
+    return key;
+}
+
+void delete_dipstick(int key)
+{
+    db().exec(QStringLiteral("update MSHTOK  set TEK=0,DEL =1 where KODMS=:Key"), {{QStringLiteral("Key"), key}});
+}
+
+void make_dipstick_current(int console_key, int key)
+{
+    db().exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=:Key"), {{QStringLiteral("Key"), console_key}});
+    db().exec(QStringLiteral("update MSHTOK  set TEK=1  where KODMS=:Key"), {{QStringLiteral("Key"), key}});
+}
+
+void fill_empty_dipstick_values()
+{
+    db().exec(QStringLiteral("update MSHTOK  set POWER=0  where  POWER is null"));
+    db().exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
+}
+
+} // namespace zire::refdata

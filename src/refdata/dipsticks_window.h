@@ -1,0 +1,65 @@
+// The dipsticks window: the dipsticks of one console, their radio settings and the current one.
+#pragma once
+#include "zdialog.h"
+
+class QLabel;
+class QLineEdit;
+class QComboBox;
+class QCheckBox;
+class QPushButton;
+
+namespace zire::ui { class RowList; }
+
+namespace zire::refdata {
+
+class DipsticksWindow : public zire::ui::ZDialog {
+    Q_OBJECT
+public:
+    explicit DipsticksWindow(QWidget *parent = nullptr);
+
+    // Set by the opener before showing.
+    int consoleKey = 0;    // KODP of the console whose dipsticks are shown
+    bool fromMainMenu = true; // main menu or start-up: closing chooses the dipstick; false from the consoles window
+
+    // Edit mode enables the entry fields and buttons; view mode disables them.
+    void setEditMode(bool edit);
+    bool editMode() const;
+    // The console's address in the heading (consoleAddressLabel).
+    void setConsoleAddress(int address);
+    // Everything an opener sets, in one call.
+    void prepare(int console_key, int console_address, bool from_main_menu, bool edit);
+
+    void FormShow() override;
+    bool FormCloseQuery() override;
+
+    void addDipstick(); // "Добавить"
+    void deleteDipstick(); // "Удалить"
+    void markCurrentDipstick(Qt::MouseButton button);
+
+    QLabel *numberLabel, *channelLabel, *consoleAddressCaption, *consoleAddressLabel, *listHeading, *powerLabel, *versionLabel;
+    QLineEdit *numberEdit;
+    QComboBox *channelCombo, *powerCombo, *versionCombo;
+    QCheckBox *currentBox;
+    QPushButton *addButton, *deleteButton, *exitButton;
+    zire::ui::RowList *dipstickList;
+
+    // Old member names the start-up tests still use; they go once those tests
+    // move to the names above.
+    int &ConsoleKey = consoleKey;
+    QLineEdit *&Edit1 = numberEdit;
+    QComboBox *&ComboBox1 = channelCombo;
+    QComboBox *&ComboBox2 = powerCombo;
+    QComboBox *&ComboBox3 = versionCombo;
+    QCheckBox *&CheckBox1 = currentBox;
+    QPushButton *&Button1 = addButton;
+    QPushButton *&Button3 = exitButton;
+
+private:
+    void loadDipsticks();
+    void setUpKeys();
+};
+
+// The one dipsticks window of the program, created on first use.
+DipsticksWindow *dipsticks_window();
+
+} // namespace zire::refdata

@@ -1,0 +1,68 @@
+// The one read-only list of the windows (DBGrid1, DBGrid2): the whole result
+// of a query, one row per record, whole-row selection.
+#pragma once
+#include <QList>
+#include <QSqlRecord>
+#include <QTableView>
+#include <functional>
+
+class QStandardItemModel;
+
+namespace zire::ui {
+
+// Integer value of a column; `null_value` for NULL.
+int int_of(const QSqlRecord &row, const QString &column, int null_value = 0);
+// Text of a column as a list draws it: blank for NULL, else without the
+// blanks char(n) padding adds around it.
+QString cell_text(const QSqlRecord &row, const QString &column);
+
+// Rows are kept as loaded, so no transaction stays open behind the list; the
+// drawn texts are computed when it is filled.
+class RowList : public QTableView {
+    Q_OBJECT
+public:
+    struct Column {
+        QString title;
+        std::function<QString(const QSqlRecord &)> text;
+    };
+    // Which column takes the spare width.
+    enum class Stretch { First, Last };
+
+    RowList(const QString &name, QList<Column> columns, QWidget *parent, Stretch stretch = Stretch::Last);
+
+    // Fills the list; the cursor goes to the first row.
+    void load(const QList<QSqlRecord> &rows);
+    // Fills the list with the cursor on the first row whose column equals value.
+    void load(const QList<QSqlRecord> &rows, const QString &column, int value);
+    void clear();
+    int rowCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    int currentRow() const;                 // -1 when empty
+    const QSqlRecord *current() const;      // nullptr when empty
+    void setCurrentRow(int row);
+    // Puts the cursor on the first row whose column equals value; false when none.
+    bool locate(const QString &column, int value);
+    void goFirst() { setCurrentRow(0); }
+    void goLast() { setCurrentRow(rowCount() - 1); }
+    // Drawn text of a cell, as the user sees it.
+    QString cell(int row, int column) const;
+    // Lists where typing must not move the cursor switch the search off.
+    void setTypingSearches(bool on) { typing_searches_ = on; }
+    void keyboardSearch(const QString &text) override;
+
+signals:
+    void cursorMoved();            // the user moved to another row
+    void mouseReleased(Qt::MouseButton button);
+
+protected:
+    bool viewportEvent(QEvent *e) override;
+
+private:
+    QList<Column> columns_;
+    QStandardItemModel *model_;
+    QList<QSqlRecord> rows_;
+    bool typing_searches_ = true;
+    bool quiet_ = false; // the program moves the cursor: no cursorMoved
+};
+
+} // namespace zire::ui
