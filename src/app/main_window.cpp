@@ -84,7 +84,14 @@ void MainWindow::closeEvent(QCloseEvent *e)
     QMainWindow::closeEvent(e);
 }
 
-void MainWindow::start() { run_startup(*this); }
+void MainWindow::start()
+{
+    // Once per window, whether the first showing or a caller runs it.
+    if (started_)
+        return;
+    started_ = true;
+    run_startup(*this);
+}
 
 void MainWindow::requestEnd()
 {

@@ -67,6 +67,7 @@ private:
 
     std::unique_ptr<ConsoleMaintenance> maintenance_;
     bool shown_once_ = false;
+    bool started_ = false;
     bool end_requested_ = false;
     QString skin_name_;
     std::unique_ptr<QLockFile> lock_;

@@ -1,4 +1,4 @@
-// Plain INI reading and writing, byte-exact in Windows-1251 with CR LF lines.
+// Plain INI reading and writing in Windows-1251, every line kept in its place.
 #include "inifile.h"
 
 #include "text1251.h"
@@ -8,39 +8,55 @@
 
 namespace zire {
 
+namespace {
+
+// The name of a section header line, or a null string for any other line.
+QString section_of(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2);
+    return QString();
+}
+
+bool is_comment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+}
+
+} // namespace
+
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 void IniFile::load()
 {
-    sections_.clear();
+    lines_.clear();
+    line_end_ = QStringLiteral("\r\n");
+    ends_with_line_end_ = true;
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QString text = from_cp1251(f.readAll());
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            sections_.append({line.mid(1, line.size() - 2), {}});
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || sections_.isEmpty())
-            continue;
-        sections_.last().entries.append({line.left(eq).trimmed(), line.mid(eq + 1)});
-    }
+    if (text.isEmpty())
+        return;
+    lines_ = text.split(QLatin1Char('\n'));
+    ends_with_line_end_ = lines_.last().isEmpty();
+    if (ends_with_line_end_)
+        lines_.removeLast();
+    // The file's own line end is kept: CR LF unless its first line ends in LF alone.
+    if (text.contains(QLatin1Char('\n')) && !lines_.first().endsWith(QLatin1Char('\r')))
+        line_end_ = QStringLiteral("\n");
+    for (QString &line : lines_)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
 }
 
 bool IniFile::save() const
 {
-    QString text;
-    for (const Section &s : sections_) {
-        text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
-        for (const Entry &e : s.entries)
-            text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n");
-    }
+    QString text = lines_.join(line_end_);
+    if (ends_with_line_end_ && !lines_.isEmpty())
+        text += line_end_;
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -48,39 +64,64 @@ bool IniFile::save() const
     return f.commit();
 }
 
+int IniFile::find(const QString &section, const QString &key, int *insert_at) const
+{
+    bool inside = false;
+    if (insert_at)
+        *insert_at = -1;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const QString &line = lines_[i];
+        const QString name = section_of(line);
+        if (!name.isNull()) {
+            inside = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inside && insert_at)
+                *insert_at = i + 1;
+            continue;
+        }
+        if (!inside || is_comment(line) || line.trimmed().isEmpty())
+            continue;
+        if (insert_at)
+            *insert_at = i + 1;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 QString IniFile::value(const QString &section, const QString &key, const QString &fallback) const
 {
-    for (const Section &s : sections_) {
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const Entry &e : s.entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
-    }
-    return fallback;
+    const int i = find(section, key);
+    if (i < 0)
+        return fallback;
+    const QString &line = lines_[i];
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
 int IniFile::intValue(const QString &section, const QString &key, int fallback) const
 {
     bool ok = false;
-    const int v = value(section, key).trimmed().toInt(&ok);
+    const int v = value(section, key).toInt(&ok);
     return ok ? v : fallback;
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    for (Section &s : sections_) {
-        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (Entry &e : s.entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                e.value = value;
-                return;
-            }
-        s.entries.append({key, value});
+    int insert_at = -1;
+    const int i = find(section, key, &insert_at);
+    if (i >= 0) {
+        // The key keeps its spelling; the value is Zire's.
+        const QString &line = lines_[i];
+        lines_[i] = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
         return;
     }
-    sections_.append({section, {{key, value}}});
+    const QString entry = key + QLatin1Char('=') + value;
+    if (insert_at >= 0) {
+        lines_.insert(insert_at, entry);
+        return;
+    }
+    lines_.append(QLatin1Char('[') + section + QLatin1Char(']'));
+    lines_.append(entry);
 }
 
 } // namespace zire

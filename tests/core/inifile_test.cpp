@@ -1,0 +1,74 @@
+// The INI file: Zire rewrites only its own keys and keeps every other line.
+#include "inifile.h"
+#include "testsupport.h"
+#include "text1251.h"
+
+using namespace zire;
+using namespace zire::test;
+
+namespace {
+
+QString path_in(const TempHome &home) { return home.path() + "/zire.ini"; }
+
+} // namespace
+
+TEST(IniFile, KeepsEveryLineItDoesNotOwnAndTrimsValues)
+{
+    TempHome home;
+    const QByteArray before = to_cp1251(
+        "; written by hand\r\n"
+        "Owner=depot\r\n"
+        "\r\n"
+        "[Параметры]\r\n"
+        "SkinName= Air (internal) \r\n"
+        "; the operator's note\r\n"
+        "Other = 5\r\n"
+        "\r\n"
+        "[Печать]\r\n"
+        "Printer=HP\r\n");
+    write_file(path_in(home), before);
+
+    IniFile ini(path_in(home));
+    ini.load();
+    EXPECT_EQ(ini.value(ini_section, "SkinName"), QString("Air (internal)"));
+    EXPECT_EQ(ini.intValue(ini_section, "Other", 0), 5);
+    EXPECT_EQ(ini.value("Печать", "Printer"), QString("HP"));
+    EXPECT_EQ(ini.value(ini_section, "Owner", "none"), QString("none")) << "a line outside sections is no key";
+
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(read_file(path_in(home)), before) << "nothing set, nothing changed";
+
+    ini.setValue(ini_section, "SkinName", "WLM (internal)");
+    ini.setValue(ini_section, "ErrDate", "1");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(from_cp1251(read_file(path_in(home))),
+              "; written by hand\r\n"
+              "Owner=depot\r\n"
+              "\r\n"
+              "[Параметры]\r\n"
+              "SkinName=WLM (internal)\r\n"
+              "; the operator's note\r\n"
+              "Other = 5\r\n"
+              "ErrDate=1\r\n"
+              "\r\n"
+              "[Печать]\r\n"
+              "Printer=HP\r\n");
+}
+
+TEST(IniFile, AMissingFileGetsTheSectionAndNoExtraLines)
+{
+    TempHome home;
+    IniFile ini(path_in(home));
+    ini.load();
+    ini.setValue(ini_section, "SkinName", "Acryl (internal)");
+    ini.setValue(ini_section, "ErrDate", "0");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(from_cp1251(read_file(path_in(home))), "[Параметры]\r\nSkinName=Acryl (internal)\r\nErrDate=0\r\n");
+
+    // Saved again unchanged, the file stays as it is.
+    IniFile again(path_in(home));
+    again.load();
+    again.setValue(ini_section, "ErrDate", "0");
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(from_cp1251(read_file(path_in(home))), "[Параметры]\r\nSkinName=Acryl (internal)\r\nErrDate=0\r\n");
+}
