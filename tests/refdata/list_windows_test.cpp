@@ -516,7 +516,7 @@ TEST_P(SupplierEdit, ChecksAChangedNameAgainstEveryRow)
     capture.script("TF_editpost", [&](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Редактирование поставщика");
         auto *e1 = child<QLineEdit>(d, "Edit1");
-        EXPECT_EQ(e1->maxLength(), 29);
+        EXPECT_EQ(e1->maxLength(), 30);
         EXPECT_EQ(e1->text(), "АО Заря");
         EXPECT_EQ(supplier_edit_window()->supplierKey, 4);
         e1->setText(QString::fromUtf8(c.name));
@@ -551,3 +551,29 @@ INSTANTIATE_TEST_SUITE_P(
         PostEditCase{"Старый поставщик", true, "Поставщик с таким наименованием уже есть в базе данных",
                      "4|АО Заря|0"},
         PostEditCase{"АО \"Заря'\"", true, "", "4|АО \"Заря'\"|0"}));
+
+// The edit window takes the whole name the list holds (30 characters, trailing
+// blanks included): saving it unchanged rewrites the row with the same values.
+TEST(SupplierEditWindow, UnchangedEditKeepsTheNameAsStored)
+{
+    for (const QString &name : {QString(30, QChar(0x0416)), QStringLiteral("АО Заря  ")}) {
+        SCOPED_TRACE(name.toStdString());
+        DbHome home;
+        Capture capture;
+        Database::current().exec("insert into POSTAV(KODSEND,NAMESEND,DEL) values(4,:Name,0)", {{"Name", name}});
+        capture.script("TF_editpost", [&](QDialog &d) {
+            EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), name);
+            supplier_edit_window()->saveSupplier();
+            EXPECT_FALSE(d.isVisible());
+        });
+        run(capture, suppliers_window(), [&](QDialog &d) {
+            auto *grid = child<ui::RowList>(d, "DBGrid1");
+            EXPECT_EQ(cursor_row(grid), name);
+            suppliers_window()->editSupplier();
+        });
+        EXPECT_EQ(Database::current().select("select NAMESEND from POSTAV where KODSEND=4").value(0).value(0).toString(),
+                  name);
+        EXPECT_TRUE(capture.messages.isEmpty());
+        EXPECT_TRUE(capture.unexpected.isEmpty());
+    }
+}
