@@ -10,6 +10,7 @@
 #include "password_change_dialog.h"
 
 #include <QLineEdit>
+#include <QStyle>
 
 using namespace zire;
 using namespace zire::dialogs;
@@ -31,6 +32,7 @@ CheckResult check(Capture &capture, const QString &typed)
     capture.script("TF_parol", [&](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
         type_text(e, typed);
         ui::press_key(e, Qt::Key_Return);
         r.still_open = d.isVisible();
@@ -142,6 +144,7 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
         EXPECT_EQ(d.windowTitle(), "Установка пароля");
         auto *e = d.findChild<QLineEdit *>("Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
         password_change_dialog()->savePassword();
         EXPECT_EQ(capture.messages, QStringList{"Введите пароль!"});
         EXPECT_TRUE(d.isVisible());
