@@ -779,7 +779,7 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
     right_click_row(w.dipstickList, 1);
     EXPECT_EQ(dipsticks()[1], "2|1|12|1|0|0|0|0");
     EXPECT_FALSE(w.deleteButton->isEnabled());
-    EXPECT_FALSE(w.versionCombo->isEnabled());
+    EXPECT_TRUE(w.versionCombo->isEnabled()) << "view mode leaves the version list enabled";
     EXPECT_EQ(capture.messages.size(), 1);
 }
 
@@ -859,22 +859,30 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
     }
 }
 
-TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
+TEST(DipsticksWindow, EnterAndArrowsMoveThroughTheFieldsAndListsTakeNoTyping)
 {
     Yard home;
     seed({"1|COM1|10|0|1|0"});
     Capture capture;
     DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
-    const QStringList ring = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1", "Edit1"};
-    for (int i = 0; i + 1 < ring.size(); ++i) {
-        ui::press_key(w.findChild<QWidget *>(ring[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
-        EXPECT_EQ(focused(w), ring[i + 1]);
+    const QStringList fields = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1"};
+    for (int i = 0; i + 1 < fields.size(); ++i) {
+        ui::press_key(w.findChild<QWidget *>(fields[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
+        EXPECT_EQ(focused(w), fields[i + 1]);
     }
-    for (int i = ring.size() - 1; i > 0; --i) {
-        ui::press_key(w.findChild<QWidget *>(ring[i]), Qt::Key_Up);
-        EXPECT_EQ(focused(w), ring[i - 1]);
+    // Enter and Down on "текущий " go nowhere.
+    for (int key : {Qt::Key_Return, Qt::Key_Down}) {
+        ui::press_key(w.currentBox, key);
+        EXPECT_EQ(focused(w), "CheckBox1");
     }
+    for (int i = fields.size() - 1; i > 0; --i) {
+        ui::press_key(w.findChild<QWidget *>(fields[i]), Qt::Key_Up);
+        EXPECT_EQ(focused(w), fields[i - 1]);
+    }
+    // Up on the first field wraps round to "текущий ".
+    ui::press_key(w.numberEdit, Qt::Key_Up);
+    EXPECT_EQ(focused(w), "CheckBox1");
     for (QComboBox *c : {w.channelCombo, w.powerCombo, w.versionCombo}) {
         ui::press_key(c, Qt::Key_1, "1");
         ui::press_key(c, Qt::Key_PageDown);
