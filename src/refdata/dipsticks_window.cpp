@@ -232,9 +232,8 @@ bool DipsticksWindow::FormCloseQuery()
                 {DipstickFault::ChannelOutOfRange, QStringLiteral("Значение частоты канала  должно находится между 1 и 4")},
             };
             for (const auto &[fault, text] : rules)
-                if (const auto row = first_faulty_dipstick(fault)) {
+                if (first_faulty_dipstick(fault)) {
                     show_message(text);
-                    dipstickList->locate("KODMS", int_of(*row, "KODMS"));
                     dipstickList->setFocus();
                     return false;
                 }
