@@ -13,7 +13,7 @@ using ui::int_of;
 
 QString current_mark(const QSqlRecord &row, const QString &column)
 {
-    return !row.isNull(column) && int_of(row, column) == 1 ? QStringLiteral("!") : QString();
+    return !row.isNull(column) && int_of(row, column) == 1 ? QStringLiteral("!") : QStringLiteral(" ");
 }
 
 QString version_words(const QSqlRecord &row, const QString &with_meter)

@@ -280,18 +280,20 @@ bool ConsolesWindow::FormCloseQuery()
         state.quit_requested = 1;
         return true;
     };
-    // Puts both lists on a dipstick, its console first.
-    auto show_dipstick = [this](const QSqlRecord &dipstick) {
+    // Puts the consoles list on a dipstick's console (its dipsticks list then
+    // stands on the current one) and, when asked, the dipsticks list on the dipstick.
+    auto show_dipstick = [this](const QSqlRecord &dipstick, bool on_the_dipstick) {
         if (consoleList->locate("KODP", int_of(dipstick, "KODP")))
             followConsoleCursor();
-        dipstickList->locate("KODMS", int_of(dipstick, "KODMS"));
+        if (on_the_dipstick)
+            dipstickList->locate("KODMS", int_of(dipstick, "KODMS"));
         dipstickList->setFocus();
     };
     try {
         if (editMode()) {
             if (const auto row = first_faulty_dipstick(DipstickFault::NoNumber)) {
                 show_message(QStringLiteral("Значение № метроштока не может быть пустым"));
-                show_dipstick(*row);
+                show_dipstick(*row, true);
                 return quit_or_stay();
             }
             fill_empty_console_power();
@@ -303,13 +305,11 @@ bool ConsolesWindow::FormCloseQuery()
             for (const auto &[fault, text] : dipstick_rules)
                 if (const auto row = first_faulty_dipstick(fault)) {
                     show_message(text);
-                    show_dipstick(*row);
+                    show_dipstick(*row, false);
                     return false;
                 }
-            if (const auto row = first_console_with_bad_power()) {
+            if (first_console_with_bad_power()) {
                 show_message(QStringLiteral("Значение мощности трансивера должно находится между 0 и 3"));
-                if (consoleList->locate("KODP", int_of(*row, "KODP")))
-                    followConsoleCursor();
                 return false;
             }
         }

@@ -98,16 +98,18 @@ DipsticksWindow::DipsticksWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_u
 void DipsticksWindow::setUpKeys()
 {
     ui::digits_only(numberEdit);
-    // Enter and Down go forward through the fields, Up goes back, round the ring.
-    const QList<QWidget *> ring = {numberEdit, channelCombo, powerCombo, versionCombo, currentBox};
-    for (int i = 0; i < ring.size(); ++i) {
-        QWidget *next = ring[(i + 1) % ring.size()];
-        QWidget *previous = ring[(i + ring.size() - 1) % ring.size()];
-        const bool list = qobject_cast<QComboBox *>(ring[i]) != nullptr;
-        ui::on_every_key(ring[i], [next, previous, list](QKeyEvent *e) {
+    // Enter and Down go forward through the fields and stop at "текущий ";
+    // Up goes back, from the first field round to "текущий ".
+    const QList<QWidget *> fields = {numberEdit, channelCombo, powerCombo, versionCombo, currentBox};
+    for (int i = 0; i < fields.size(); ++i) {
+        QWidget *next = i + 1 < fields.size() ? fields[i + 1] : nullptr;
+        QWidget *previous = fields[(i + fields.size() - 1) % fields.size()];
+        const bool list = qobject_cast<QComboBox *>(fields[i]) != nullptr;
+        ui::on_every_key(fields[i], [next, previous, list](QKeyEvent *e) {
             switch (e->key()) {
             case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Down:
-                next->setFocus();
+                if (next)
+                    next->setFocus();
                 return true;
             case Qt::Key_Up:
                 previous->setFocus();
@@ -122,8 +124,8 @@ void DipsticksWindow::setUpKeys()
 
 void DipsticksWindow::setEditMode(bool edit)
 {
-    // The version list goes with the other entry fields: view mode changes nothing.
-    for (QWidget *w : std::initializer_list<QWidget *>{numberEdit, channelCombo, powerCombo, versionCombo, currentBox,
+    // The version list stays enabled: nothing is stored from it without "Добавить".
+    for (QWidget *w : std::initializer_list<QWidget *>{numberEdit, channelCombo, powerCombo, currentBox,
                                                        addButton, deleteButton})
         w->setEnabled(edit);
 }
@@ -230,9 +232,8 @@ bool DipsticksWindow::FormCloseQuery()
                 {DipstickFault::ChannelOutOfRange, QStringLiteral("Значение частоты канала  должно находится между 1 и 4")},
             };
             for (const auto &[fault, text] : rules)
-                if (const auto row = first_faulty_dipstick(fault)) {
+                if (first_faulty_dipstick(fault)) {
                     show_message(text);
-                    dipstickList->locate("KODMS", int_of(*row, "KODMS"));
                     dipstickList->setFocus();
                     return false;
                 }

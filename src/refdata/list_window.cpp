@@ -97,7 +97,9 @@ ListWindow::ListWindow(const QString &name, const QString &caption, const QStrin
     listHeading = named<QLabel>("Label4", list_heading, this);
     QList<ui::RowList::Column> columns;
     for (const ListTable::Column &c : table_.columns)
-        columns.append({c.title, [field = c.field](const QSqlRecord &r) { return padded_text(r, field); }});
+        columns.append({c.title, [c](const QSqlRecord &r) {
+                            return c.fixed_width ? char_text(r, c.field) : varchar_text(r, c.field);
+                        }});
     // The name (first column) takes the spare width; codes stay narrow.
     list = new ui::RowList(QStringLiteral("DBGrid1"), columns, this, ui::RowList::Stretch::First);
     addButton = named<QPushButton>("Button2", QStringLiteral("Добавить"), this);

@@ -41,6 +41,7 @@ struct ListTable {
     struct Column {
         QString title;
         QString field;
+        bool fixed_width = false; // char(n): the padding is not the user's
     };
     QList<Column> columns;
     std::function<Rows()> live_rows;

@@ -17,7 +17,7 @@ ProductsWindow::ProductsWindow(QWidget *parent)
     : ListWindow(QStringLiteral("TF_ustNP"), QStringLiteral("Установки по НП"), QStringLiteral("Список НП:"),
                  {QStringLiteral("KODNP"),
                   {{QStringLiteral("Наименование"), QStringLiteral("NAMENP")},
-                   {QStringLiteral("Код"), QStringLiteral("CODENP")}},
+                   {QStringLiteral("Код"), QStringLiteral("CODENP"), true}},
                   live_products,
                   delete_product,
                   product_in_use,

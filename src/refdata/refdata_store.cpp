@@ -22,7 +22,7 @@ bool tank_cars_refer(const QString &key_column, int key)
 }
 } // namespace
 
-QString padded_text(const QSqlRecord &row, const QString &column)
+QString char_text(const QSqlRecord &row, const QString &column)
 {
     QString t = row.value(column).toString();
     int n = int(t.size());
@@ -30,6 +30,11 @@ QString padded_text(const QSqlRecord &row, const QString &column)
         --n;
     t.truncate(n);
     return t;
+}
+
+QString varchar_text(const QSqlRecord &row, const QString &column)
+{
+    return row.value(column).toString();
 }
 
 QString pad_product_code(const QString &code)
@@ -162,8 +167,8 @@ std::optional<QStringList> party(int kind)
     if (rows.isEmpty())
         return std::nullopt;
     const QSqlRecord &r = rows.first();
-    return QStringList{padded_text(r, QStringLiteral("NAMEX")), padded_text(r, QStringLiteral("ADDR")),
-                       padded_text(r, QStringLiteral("TEL")), padded_text(r, QStringLiteral("FAX"))};
+    return QStringList{varchar_text(r, QStringLiteral("NAMEX")), varchar_text(r, QStringLiteral("ADDR")),
+                       varchar_text(r, QStringLiteral("TEL")), varchar_text(r, QStringLiteral("FAX"))};
 }
 
 void save_party(int kind, const QStringList &fields)
@@ -184,7 +189,7 @@ std::optional<QString> station()
     const Rows rows = db().select(QStringLiteral("select * from  STN"));
     if (rows.isEmpty())
         return std::nullopt;
-    return padded_text(rows.first(), QStringLiteral("NAMESTN"));
+    return varchar_text(rows.first(), QStringLiteral("NAMESTN"));
 }
 
 void save_station(const QString &name)

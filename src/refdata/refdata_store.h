@@ -10,9 +10,11 @@
 
 namespace zire::refdata {
 
-// A column's text with only the char(n) padding taken off, so leading blanks
+// A char(n) column's text with only the padding taken off, so leading blanks
 // a person typed stay as typed.
-QString padded_text(const QSqlRecord &row, const QString &column);
+QString char_text(const QSqlRecord &row, const QString &column);
+// A varchar column's text as stored: blanks a person typed at the end stay.
+QString varchar_text(const QSqlRecord &row, const QString &column);
 
 // Product codes are four digits: "7" becomes "0007".
 QString pad_product_code(const QString &code);

@@ -21,7 +21,7 @@ SupplierEditWindow::SupplierEditWindow(QWidget *parent) : ZDialog(QStringLiteral
     escCloses_ = false; // like the suppliers window, no key closes it
     auto *grid = new QGridLayout(this);
     nameEdit = named<QLineEdit>("Edit1", this);
-    nameEdit->setMaxLength(29);
+    nameEdit->setMaxLength(30); // as long as NAMESEND and the suppliers window's field
     saveButton = named<QPushButton>("Button2", QStringLiteral("Сохранить"), this);
     exitButton = named<QPushButton>("Button3", QStringLiteral("Выход"), this);
     grid->addWidget(new QLabel(QStringLiteral("Наименование поставщика :"), this), 0, 0);

@@ -69,6 +69,11 @@ void refuse(const QString &message, QWidget *field)
     field->setFocus();
 }
 
+void mask_with_stars(QLineEdit *edit)
+{
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+}
+
 void swallow_typing(QComboBox *combo)
 {
     combo->setEditable(false);

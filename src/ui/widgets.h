@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+class QLineEdit;
+
 namespace zire::ui {
 
 // Creates a control with the name its handlers and tests know it by. Buttons
@@ -18,6 +20,9 @@ W *named(const char *name, Args &&...args)
         w->setAutoDefault(false);
     return w;
 }
+
+// A password field that shows "*" for every character, whatever the style's own mark.
+void mask_with_stars(QLineEdit *edit);
 
 // Shows why an entry is refused and puts the cursor into the field to correct.
 void refuse(const QString &message, QWidget *field);

@@ -154,3 +154,31 @@ TEST(StationWindow, DatabaseFailureIsShownWithTheDriverText)
         EXPECT_TRUE(m.contains("STN")) << m.toStdString();
     }
 }
+
+// varchar columns keep what was typed: blanks at the end come back as typed,
+// so saving unchanged data leaves the rows as they were.
+TEST(PartyAndStationWindows, TrailingBlanksTypedAreKept)
+{
+    DbHome home;
+    Capture capture;
+    const QStringList typed{"ООО Нефтебаза  ", "Омск ", "22-33-44   ", " "};
+    save_party(capture, 2, typed, {"", "", "", ""});
+    save_party(capture, 2, typed, typed);
+    const Rows rows = Database::current().select("select NAMEX,ADDR,TEL,FAX from XRAN where PR=2");
+    ASSERT_EQ(rows.size(), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[0].value(i).toString(), typed[i]);
+
+    run(capture, station_window(), [](QDialog &d) {
+        child<QLineEdit>(d, "Edit1")->setText("Омск-Сортировочный  ");
+        station_window()->saveStation();
+    });
+    run(capture, station_window(), [](QDialog &d) {
+        EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), "Омск-Сортировочный  ");
+        station_window()->saveStation();
+    });
+    EXPECT_EQ(Database::current().select("select NAMESTN from STN").value(0).value(0).toString(),
+              "Омск-Сортировочный  ");
+    EXPECT_TRUE(capture.messages.isEmpty());
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}

@@ -52,18 +52,6 @@ inline QString cursor_row(ui::RowList *list)
     return cells.join(QLatin1Char('|'));
 }
 
-inline QString focus(QDialog &d)
-{
-    return d.focusWidget() ? d.focusWidget()->objectName() : QString();
-}
-
-template <class T> T *child(QDialog &d, const char *name)
-{
-    T *w = d.findChild<T *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 // Shows a window modally under the capture and runs `body` on it while open.
 inline void run(ui::Capture &capture, QDialog *window, std::function<void(QDialog &)> body)
 {

@@ -1,6 +1,9 @@
 // Shared test fixtures: a private data and config folder per test.
 #pragma once
+#include <QApplication>
 #include <QByteArray>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
@@ -38,5 +41,30 @@ void write_file(const QString &path, const QByteArray &bytes);
 // Folder of the built binaries and of the sources, as the test run gives them.
 QString build_dir();
 QString source_dir();
+
+// Windows: the objectName of the control with the focus, a control by its
+// given name, and typing text into a control key by key.
+inline QString focus(QDialog &d)
+{
+    return d.focusWidget() ? d.focusWidget()->objectName() : QString();
+}
+
+template <class T> T *child(QDialog &d, const char *name)
+{
+    T *w = d.findChild<T *>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+inline void type_text(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
 
 } // namespace zire::test

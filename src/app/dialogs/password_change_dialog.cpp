@@ -29,6 +29,7 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget *parent) : ZDialog(QStringLit
     rulesLabel->setWordWrap(true);
     passwordEdit = named<QLineEdit>("Edit1", this);
     passwordEdit->setEchoMode(QLineEdit::Password);
+    ui::mask_with_stars(passwordEdit);
     passwordEdit->setMaxLength(6);
     saveButton = named<QPushButton>("Button1", QStringLiteral("Сохранить"), this);
     box->addWidget(promptLabel);

@@ -24,6 +24,7 @@ PasswordDialog::PasswordDialog(QWidget *parent) : ZDialog(QStringLiteral("TF_par
     promptLabel = named<QLabel>("Label1", QStringLiteral("            Введите пароль:"), this);
     passwordEdit = named<QLineEdit>("Edit1", this);
     passwordEdit->setEchoMode(QLineEdit::Password);
+    ui::mask_with_stars(passwordEdit);
     box->addWidget(promptLabel);
     box->addWidget(passwordEdit);
     resize(260, 80);

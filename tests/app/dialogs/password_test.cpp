@@ -10,6 +10,7 @@
 #include "password_change_dialog.h"
 
 #include <QLineEdit>
+#include <QStyle>
 
 using namespace zire;
 using namespace zire::dialogs;
@@ -17,12 +18,6 @@ using namespace zire::test;
 using zire::ui::Capture;
 
 namespace {
-
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text)
-        ui::press_key(w, Qt::Key_A, QString(c));
-}
 
 // Shows the password dialog in check mode, types the text and presses Enter.
 struct CheckResult {
@@ -37,7 +32,8 @@ CheckResult check(Capture &capture, const QString &typed)
     capture.script("TF_parol", [&](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
-        type(e, typed);
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
+        type_text(e, typed);
         ui::press_key(e, Qt::Key_Return);
         r.still_open = d.isVisible();
         r.field = e->text();
@@ -119,7 +115,7 @@ TEST(PasswordDialog, EnterOnEmptyFieldAndFrameCloseLeaveItUnpassed)
         auto *e = d.findChild<QLineEdit *>("Edit1");
         ui::press_key(e, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
-        type(e, "primul");
+        type_text(e, "primul");
         ui::press_key(e, Qt::Key_Escape); // keys other than Enter only edit the field
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(e->text(), "primul");
@@ -140,7 +136,7 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
 
     capture.script("TF_parol", [](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
-        type(e, "primul");
+        type_text(e, "primul");
         ui::press_key(e, Qt::Key_Return);
         EXPECT_FALSE(d.isVisible()); // closed when the change dialog returned
     });
@@ -148,12 +144,13 @@ TEST(PasswordChange, OwnPasswordReplacesTheBuiltInOneAndIsStoredScrambledInPlace
         EXPECT_EQ(d.windowTitle(), "Установка пароля");
         auto *e = d.findChild<QLineEdit *>("Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
         password_change_dialog()->savePassword();
         EXPECT_EQ(capture.messages, QStringList{"Введите пароль!"});
         EXPECT_TRUE(d.isVisible());
         ui::press_key(e, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
-        type(e, "abcdefgh");
+        type_text(e, "abcdefgh");
         EXPECT_EQ(e->text(), "abcdef"); // at most 6 characters
         e->setText("pw1");
         ui::press_key(e, Qt::Key_Return);
@@ -188,7 +185,7 @@ TEST(PasswordChange, WrongPasswordNeverOpensTheChangeDialog)
     settings.current_password = "secret";
     capture.script("TF_parol", [](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
-        type(e, "primul");
+        type_text(e, "primul");
         ui::press_key(e, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
         d.close();
@@ -211,12 +208,12 @@ TEST(PasswordGate, FreshInstallationTakesPrimulUntilTheOperatorSetsOwnAcrossARes
 
     capture.script("TF_parol", [](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
-        type(e, "ЗКШЬГД");
+        type_text(e, "ЗКШЬГД");
         ui::press_key(e, Qt::Key_Return);
     });
     capture.script("TF_ustparol", [](QDialog &d) {
         auto *e = d.findChild<QLineEdit *>("Edit1");
-        type(e, "Зима7");
+        type_text(e, "Зима7");
         password_change_dialog()->savePassword();
     });
     change_password();

@@ -2,6 +2,7 @@
 #include "checksum_dialog.h"
 #include "keys.h"
 #include "messages.h"
+#include "settings_files.h"
 #include "state.h"
 #include "testsupport.h"
 #include "timer_dialog.h"
@@ -14,25 +15,6 @@ using namespace zire;
 using namespace zire::dialogs;
 using namespace zire::test;
 using zire::ui::Capture;
-
-namespace {
-
-QByteArray le32(std::initializer_list<qint32> values)
-{
-    QByteArray out;
-    for (qint32 v : values)
-        for (int i = 0; i < 4; ++i)
-            out.append(char((quint32(v) >> (8 * i)) & 0xff));
-    return out;
-}
-
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text)
-        ui::press_key(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, QString(c));
-}
-
-} // namespace
 
 struct ToutCase {
     const char *main_interval;
@@ -56,7 +38,7 @@ TEST_P(ToutDialog, ChecksInOrderAndSavesInPlace)
     settings.main_interval = 300;
     settings.poll_delay = 900;
     // A longer file keeps its tail: only the first 8 bytes are replaced.
-    write_file(home.data("TOUTN.dat"), le32({300, 900, 77}));
+    write_file(home.data("TOUTN.dat"), pack_int32({300, 900, 77}));
     bool still_open = false;
     QString focus;
     capture.script("TF_tout", [&](QDialog &d) {
@@ -66,8 +48,8 @@ TEST_P(ToutDialog, ChecksInOrderAndSavesInPlace)
         EXPECT_EQ(e2->text(), "900");
         e1->clear();
         e2->clear();
-        type(e1, QString::fromUtf8(c.main_interval));
-        type(e2, QString::fromUtf8(c.poll_delay));
+        type_text(e1, QString::fromUtf8(c.main_interval));
+        type_text(e2, QString::fromUtf8(c.poll_delay));
         timer_dialog()->save();
         still_open = d.isVisible();
         if (d.focusWidget())
@@ -81,7 +63,7 @@ TEST_P(ToutDialog, ChecksInOrderAndSavesInPlace)
         EXPECT_EQ(focus, c.focus);
         EXPECT_EQ(settings.main_interval, 300);
         EXPECT_EQ(settings.poll_delay, 900);
-        EXPECT_EQ(read_file(home.data("TOUTN.dat")), le32({300, 900, 77}));
+        EXPECT_EQ(read_file(home.data("TOUTN.dat")), pack_int32({300, 900, 77}));
     } else {
         EXPECT_TRUE(capture.messages.isEmpty());
         EXPECT_FALSE(still_open);
@@ -89,7 +71,7 @@ TEST_P(ToutDialog, ChecksInOrderAndSavesInPlace)
         const int p = QString::fromUtf8(c.poll_delay).toInt();
         EXPECT_EQ(settings.main_interval, m);
         EXPECT_EQ(settings.poll_delay, p);
-        EXPECT_EQ(read_file(home.data("TOUTN.dat")), le32({m, p, 77}));
+        EXPECT_EQ(read_file(home.data("TOUTN.dat")), pack_int32({m, p, 77}));
     }
 }
 
@@ -116,7 +98,7 @@ TEST(ToutDialogKeys, FieldsTakeDigitsOnlyAndEnterUpDownSwitchFields)
         auto *e2 = d.findChild<QLineEdit *>("sEdit2");
         EXPECT_EQ(d.focusWidget(), e1);
         e1->clear();
-        type(e1, "1a2-3 45");
+        type_text(e1, "1a2-3 45");
         EXPECT_EQ(e1->text(), "1234"); // digits only, at most four
         ui::press_key(e1, Qt::Key_Return);
         EXPECT_EQ(d.focusWidget(), e2);
@@ -149,7 +131,7 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
     });
     checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 1);
-    EXPECT_EQ(read_file(home.data("KS.dat")), le32({1}));
+    EXPECT_EQ(read_file(home.data("KS.dat")), pack_int32({1}));
 
     capture.script("TF_ks", [](QDialog &d) {
         auto *box = d.findChild<QCheckBox *>("sCheckBox1");
@@ -159,7 +141,7 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
     });
     checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 0);
-    EXPECT_EQ(read_file(home.data("KS.dat")), le32({0}));
+    EXPECT_EQ(read_file(home.data("KS.dat")), pack_int32({0}));
 
     // Closing without "Сохранить" changes nothing.
     capture.script("TF_ks", [](QDialog &d) {
@@ -168,7 +150,7 @@ TEST(KsDialog, TickedMeansChecksumAndSaveWritesTheFlag)
     });
     checksum_dialog()->showModal();
     EXPECT_EQ(settings.checksum_flag, 0);
-    EXPECT_EQ(read_file(home.data("KS.dat")), le32({0}));
+    EXPECT_EQ(read_file(home.data("KS.dat")), pack_int32({0}));
     EXPECT_TRUE(capture.unexpected.isEmpty());
     EXPECT_TRUE(capture.messages.isEmpty());
 }
@@ -198,7 +180,7 @@ TEST(VedprotDialog, EveryClosingSavesTheBox)
         });
         trace_dialog()->showModal();
         EXPECT_EQ(settings.trace_flag, tick ? 1 : 0);
-        EXPECT_EQ(read_file(home.data("VP.dat")), le32({tick ? 1 : 0}));
+        EXPECT_EQ(read_file(home.data("VP.dat")), pack_int32({tick ? 1 : 0}));
         tick = !tick;
     }
     EXPECT_TRUE(capture.unexpected.isEmpty());

@@ -276,7 +276,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_EQ(w.portCombo->currentIndex(), -1);
     EXPECT_EQ(w.powerCombo->currentIndex(), -1);
     EXPECT_EQ(focused(w), "ComboBox1");
-    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM2|12|2|"}));
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM2|12|2| "}));
     EXPECT_EQ(w.dipsticksConsoleAddress->text(), "12");
 
     // No current console yet: the user chooses to stay and mend it.
@@ -397,7 +397,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     EXPECT_EQ(dipsticks(), QStringList({"1|2|21|1|0|0|0|1", "2|2|22|2|0|0|0|1", "3|1|11|1|0|0|1|0"}));
     EXPECT_EQ(state.live_consoles, 1);
     EXPECT_EQ(state.live_dipsticks, 1);
-    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|0|"}));
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|0| "}));
     EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
 
     capture.answer(true);
@@ -427,11 +427,12 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     Capture capture;
     ConsolesWindow w;
     show_consoles(w, false);
-    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10||", "COM2|20|3|!"}));
+    // "Текущий" draws a blank for 0.
+    EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|| ", "COM2|20|3|!"}));
     EXPECT_EQ(w.consoleList->currentRow(), 1);
     EXPECT_EQ(w.dipsticksConsoleAddress->text(), "20");
     EXPECT_EQ(grid_texts(w.dipstickList),
-              QStringList({"5|1|0||c плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
+              QStringList({"5|1|0| |c плотномером", "6|2|1|!|без плотномера", "7|3|2| |", "8|4|3| |"}));
     EXPECT_EQ(w.dipstickList->currentRow(), 1);
     const QStringList titles = {"COM-порт", "Адрес пульта", "Мощность трансивера", "Текущий"};
     for (int c = 0; c < titles.size(); ++c)
@@ -450,7 +451,7 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     DipsticksWindow m;
     show_dipsticks(m, 2, 20, true, false);
     EXPECT_EQ(grid_texts(m.dipstickList),
-              QStringList({"5|1|0||с плотномером", "6|2|1|!|без плотномера", "7|3|2||", "8|4|3||"}));
+              QStringList({"5|1|0| |с плотномером", "6|2|1|!|без плотномера", "7|3|2| |", "8|4|3| |"}));
     EXPECT_EQ(m.dipstickList->model()->headerData(0, Qt::Horizontal).toString(), "№  метрoштока");
     EXPECT_EQ(m.consoleAddressLabel->text(), "20");
     EXPECT_TRUE(capture.unexpected.isEmpty());
@@ -502,14 +503,17 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
     const CloseCase cases[] = {
         {"empty number comes first", {"3|COM1|30|7|0|0"}, {"3|2|null|9|9|0|0|0"},
          "Значение № метроштока не может быть пустым", true, "20", ""},
+        // The range checks put the consoles list on the console only: its
+        // dipsticks list stands on the current dipstick, not on the bad one.
         {"dipstick power", {}, {"3|2|5|9|4|0|0|0"},
-         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "21"},
         {"dipstick power below", {}, {"3|2|5|1|-1|0|0|0"},
-         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "5"},
+         "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", "21"},
         {"channel", {}, {"3|2|5|0|1|0|0|0"},
-         "Значение частоты канала  должно находиться между 1 и 4", false, "20", "5"},
+         "Значение частоты канала  должно находиться между 1 и 4", false, "20", "21"},
+        // The console power check moves no cursor at all.
         {"console power", {"3|COM1|30|4|0|0"}, {},
-         "Значение мощности трансивера должно находится между 0 и 3", false, "30", ""},
+         "Значение мощности трансивера должно находится между 0 и 3", false, "20", ""},
         {"a live dipstick of a deleted console counts too", {"3|COM1|30|0|0|1"}, {"3|3|5|1|9|0|0|0"},
          "Значение мощности в таблице метрштоков должно находиться между 0 и 3", false, "20", ""},
     };
@@ -779,7 +783,7 @@ TEST(DipsticksWindow, DeletingAndMarkingWorkOnTheSelectedRowOfThisConsole)
     right_click_row(w.dipstickList, 1);
     EXPECT_EQ(dipsticks()[1], "2|1|12|1|0|0|0|0");
     EXPECT_FALSE(w.deleteButton->isEnabled());
-    EXPECT_FALSE(w.versionCombo->isEnabled());
+    EXPECT_TRUE(w.versionCombo->isEnabled()) << "view mode leaves the version list enabled";
     EXPECT_EQ(capture.messages.size(), 1);
 }
 
@@ -851,7 +855,8 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
         EXPECT_EQ(focused(w), "DBGrid1");
         if (bad[0] != '1')
             continue;
-        EXPECT_EQ(w.dipstickList->currentRow(), 1);
+        EXPECT_EQ(w.dipstickList->currentRow(), 0) << "the check leaves the cursor on the current dipstick";
+        w.dipstickList->setCurrentRow(1);
         w.deleteButton->click(); // deleting the bad row lets the window close
         w.exitButton->click();
         EXPECT_FALSE(w.isVisible());
@@ -859,22 +864,30 @@ TEST(DipsticksWindow, CloseCheckInEditModeHoldsOnBadRows)
     }
 }
 
-TEST(DipsticksWindow, EnterAndArrowsGoRoundTheFieldsAndListsTakeNoTyping)
+TEST(DipsticksWindow, EnterAndArrowsMoveThroughTheFieldsAndListsTakeNoTyping)
 {
     Yard home;
     seed({"1|COM1|10|0|1|0"});
     Capture capture;
     DipsticksWindow w;
     show_dipsticks(w, 1, 10, true, true);
-    const QStringList ring = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1", "Edit1"};
-    for (int i = 0; i + 1 < ring.size(); ++i) {
-        ui::press_key(w.findChild<QWidget *>(ring[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
-        EXPECT_EQ(focused(w), ring[i + 1]);
+    const QStringList fields = {"Edit1", "ComboBox1", "ComboBox2", "ComboBox3", "CheckBox1"};
+    for (int i = 0; i + 1 < fields.size(); ++i) {
+        ui::press_key(w.findChild<QWidget *>(fields[i]), i % 2 ? Qt::Key_Down : Qt::Key_Return);
+        EXPECT_EQ(focused(w), fields[i + 1]);
     }
-    for (int i = ring.size() - 1; i > 0; --i) {
-        ui::press_key(w.findChild<QWidget *>(ring[i]), Qt::Key_Up);
-        EXPECT_EQ(focused(w), ring[i - 1]);
+    // Enter and Down on "текущий " go nowhere.
+    for (int key : {Qt::Key_Return, Qt::Key_Down}) {
+        ui::press_key(w.currentBox, key);
+        EXPECT_EQ(focused(w), "CheckBox1");
     }
+    for (int i = fields.size() - 1; i > 0; --i) {
+        ui::press_key(w.findChild<QWidget *>(fields[i]), Qt::Key_Up);
+        EXPECT_EQ(focused(w), fields[i - 1]);
+    }
+    // Up on the first field wraps round to "текущий ".
+    ui::press_key(w.numberEdit, Qt::Key_Up);
+    EXPECT_EQ(focused(w), "CheckBox1");
     for (QComboBox *c : {w.channelCombo, w.powerCombo, w.versionCombo}) {
         ui::press_key(c, Qt::Key_1, "1");
         ui::press_key(c, Qt::Key_PageDown);
