@@ -37,16 +37,6 @@ public:
     QPushButton *addButton, *dipsticksButton, *deleteButton, *exitButton;
     zire::ui::RowList *consoleList, *dipstickList;
 
-    // Old member names the start-up tests still use; they go once those tests
-    // move to the names above.
-    QComboBox *&ComboBox1 = portCombo;
-    QLineEdit *&Edit1 = addressEdit;
-    QComboBox *&ComboBox2 = powerCombo;
-    QCheckBox *&CheckBox1 = currentBox;
-    QPushButton *&Button1 = addButton;
-    QPushButton *&Button2 = dipsticksButton;
-    QPushButton *&Button5 = exitButton;
-
 private:
     void loadConsoles();
     void followConsoleCursor();

@@ -43,17 +43,6 @@ public:
     QPushButton *addButton, *deleteButton, *exitButton;
     zire::ui::RowList *dipstickList;
 
-    // Old member names the start-up tests still use; they go once those tests
-    // move to the names above.
-    int &ConsoleKey = consoleKey;
-    QLineEdit *&Edit1 = numberEdit;
-    QComboBox *&ComboBox1 = channelCombo;
-    QComboBox *&ComboBox2 = powerCombo;
-    QComboBox *&ComboBox3 = versionCombo;
-    QCheckBox *&CheckBox1 = currentBox;
-    QPushButton *&Button1 = addButton;
-    QPushButton *&Button3 = exitButton;
-
 private:
     void loadDipsticks();
     void setUpKeys();

@@ -2,7 +2,7 @@
 #pragma once
 #include "console_maintenance.h"
 #include "main_window.h"
-#include "TF_ustMSH1.h"
+#include "dipsticks_window.h"
 #include "database.h"
 #include "exchange.h"
 #include "dbtestsupport.h"
@@ -61,16 +61,16 @@ private:
 
 // In the dipsticks window: adds a current dipstick with the given list
 // choices (channel, power, version) and leaves the window.
-inline void add_current_dipstick_and_exit(TF_ustMSH1 &m, const QString &number, int channel_index = 0,
+inline void add_current_dipstick_and_exit(refdata::DipsticksWindow &m, const QString &number, int channel_index = 0,
                                           int power_index = 0, int version_index = 0)
 {
-    m.Edit1->setText(number);
-    m.ComboBox1->setCurrentIndex(channel_index);
-    m.ComboBox2->setCurrentIndex(power_index);
-    m.ComboBox3->setCurrentIndex(version_index);
-    m.CheckBox1->setChecked(true);
-    m.Button1->click();
-    m.Button3->click();
+    m.numberEdit->setText(number);
+    m.channelCombo->setCurrentIndex(channel_index);
+    m.powerCombo->setCurrentIndex(power_index);
+    m.versionCombo->setCurrentIndex(version_index);
+    m.currentBox->setChecked(true);
+    m.addButton->click();
+    m.exitButton->click();
 }
 
 // Runs the main window's exchange timer until the current exchange has been handled.

@@ -1,9 +1,9 @@
 // Console maintenance from the main window, end to end with the simulator.
 #include "app_fixture.h"
-#include "TF_parol.h"
+#include "password_dialog.h"
 #include "console_parameters_window.h"
-#include "TF_ustMSH.h"
-#include "TF_ustMSH1.h"
+#include "consoles_window.h"
+#include "dipsticks_window.h"
 #include "exchange.h"
 #include "protocol.h"
 #include "text1251.h"
@@ -145,12 +145,12 @@ namespace {
 void script_new_dipstick(ui::Capture &capture, const QString &number)
 {
     capture.script("TF_parol", [](QDialog &d) {
-        auto &p = static_cast<TF_parol &>(d);
-        p.Edit1->setText("PRIMUL");
-        p.Edit1KeyDown(Qt::Key_Return);
+        auto &p = static_cast<dialogs::PasswordDialog &>(d);
+        p.passwordEdit->setText("PRIMUL");
+        p.passwordKey(Qt::Key_Return);
     });
     capture.script("TF_ustMSH1", [number](QDialog &d) {
-        auto &m = static_cast<TF_ustMSH1 &>(d);
+        auto &m = static_cast<refdata::DipsticksWindow &>(d);
         EXPECT_TRUE(m.editMode());
         // channel 4, power 1, without density meter
         add_current_dipstick_and_exit(m, number, 3, 1, 1);
@@ -207,22 +207,22 @@ TEST(Maintenance, ConsoleEditingMakesAnotherConsoleCurrentAndReopensItsPort)
     ConsoleSim second({"--address", "2"}, "COM2");
     ASSERT_TRUE(second.ready());
     s.capture.script("TF_parol", [](QDialog &d) {
-        auto &p = static_cast<TF_parol &>(d);
-        p.Edit1->setText("PRIMUL");
-        p.Edit1KeyDown(Qt::Key_Return);
+        auto &p = static_cast<dialogs::PasswordDialog &>(d);
+        p.passwordEdit->setText("PRIMUL");
+        p.passwordKey(Qt::Key_Return);
     });
     s.capture.script("TF_ustMSH", [&s](QDialog &d) {
-        auto &w = static_cast<TF_ustMSH &>(d);
-        w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("COM2"));
-        w.Edit1->setText("2");
-        w.ComboBox2->setCurrentIndex(1);
-        w.CheckBox1->setChecked(true);
-        w.Button1->click();
+        auto &w = static_cast<refdata::ConsolesWindow &>(d);
+        w.portCombo->setCurrentIndex(w.portCombo->findText("COM2"));
+        w.addressEdit->setText("2");
+        w.powerCombo->setCurrentIndex(1);
+        w.currentBox->setChecked(true);
+        w.addButton->click();
         s.capture.script("TF_ustMSH1", [](QDialog &d) {
-            add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "888");
+            add_current_dipstick_and_exit(static_cast<refdata::DipsticksWindow &>(d), "888");
         });
-        w.Button2->click();
-        w.Button5->click();
+        w.dipsticksButton->click();
+        w.exitButton->click();
     });
     s.capture.answer(false); // keep the console's parameters
     s.w.maintenance().editConsoles();
@@ -273,12 +273,12 @@ void delete_dipstick_777() { Database::current().exec("delete from MSHTOK where 
 void script_new_dipstick_777(ui::Capture &capture, bool then_delete)
 {
     capture.script("TF_parol", [](QDialog &d) {
-        auto &p = static_cast<TF_parol &>(d);
-        p.Edit1->setText("PRIMUL");
-        p.Edit1KeyDown(Qt::Key_Return);
+        auto &p = static_cast<dialogs::PasswordDialog &>(d);
+        p.passwordEdit->setText("PRIMUL");
+        p.passwordKey(Qt::Key_Return);
     });
     capture.script("TF_ustMSH1", [then_delete](QDialog &d) {
-        add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "777");
+        add_current_dipstick_and_exit(static_cast<refdata::DipsticksWindow &>(d), "777");
         if (then_delete)
             delete_dipstick_777();
     });
@@ -308,9 +308,9 @@ TEST(Maintenance, ADipstickWithoutARowIsReportedAndNothingIsLoaded)
              // The consoles window opens the dipsticks of the current console;
              // the row goes once the consoles window has closed.
              s.capture.script("TF_ustMSH", [](QDialog &d) {
-                 auto &w = static_cast<TF_ustMSH &>(d);
-                 w.Button2->click();
-                 w.Button5->click();
+                 auto &w = static_cast<refdata::ConsolesWindow &>(d);
+                 w.dipsticksButton->click();
+                 w.exitButton->click();
                  delete_dipstick_777();
              });
              s.capture.answer(true);

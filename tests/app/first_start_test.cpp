@@ -1,9 +1,9 @@
 // A first start on a fresh data folder: the trace dialog, the consoles and
 // dipsticks windows, then a working link to the simulator.
 #include "app_fixture.h"
-#include "TF_ustMSH.h"
-#include "TF_ustMSH1.h"
-#include "TF_vedprot.h"
+#include "consoles_window.h"
+#include "dipsticks_window.h"
+#include "trace_dialog.h"
 #include "exchange.h"
 #include "text1251.h"
 
@@ -23,23 +23,23 @@ TEST(FirstStart, AsksForTheTraceFlagAConsoleAndADipstickThenTheLinkWorks)
     ui::Capture capture;
 
     capture.script("TF_vedprot", [](QDialog &d) {
-        auto &v = static_cast<TF_vedprot &>(d);
-        v.sCheckBox1->setChecked(true);
-        v.sButton1Click();
+        auto &v = static_cast<dialogs::TraceDialog &>(d);
+        v.flagBox->setChecked(true);
+        v.save();
     });
     capture.script("TF_ustMSH", [&capture](QDialog &d) {
-        auto &w = static_cast<TF_ustMSH &>(d);
+        auto &w = static_cast<refdata::ConsolesWindow &>(d);
         EXPECT_TRUE(w.editMode());
-        w.ComboBox1->setCurrentIndex(w.ComboBox1->findText("COM1"));
-        w.Edit1->setText("1");
-        w.ComboBox2->setCurrentIndex(0);
-        w.CheckBox1->setChecked(true);
-        w.Button1->click();
+        w.portCombo->setCurrentIndex(w.portCombo->findText("COM1"));
+        w.addressEdit->setText("1");
+        w.powerCombo->setCurrentIndex(0);
+        w.currentBox->setChecked(true);
+        w.addButton->click();
         capture.script("TF_ustMSH1", [](QDialog &d) {
-            add_current_dipstick_and_exit(static_cast<TF_ustMSH1 &>(d), "345");
+            add_current_dipstick_and_exit(static_cast<refdata::DipsticksWindow &>(d), "345");
         });
-        w.Button2->click();
-        w.Button5->click();
+        w.dipsticksButton->click();
+        w.exitButton->click();
     });
 
     MainWindow w;
@@ -68,8 +68,8 @@ TEST(FirstStart, ADipstickChosenAtStartUpBecomesTheLinkDipstick)
     write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
     ui::Capture capture;
     capture.script("TF_ustMSH1", [](QDialog &d) {
-        auto &m = static_cast<TF_ustMSH1 &>(d);
-        EXPECT_EQ(m.ConsoleKey, 1);
+        auto &m = static_cast<refdata::DipsticksWindow &>(d);
+        EXPECT_EQ(m.consoleKey, 1);
         add_current_dipstick_and_exit(m, "512", 1, 2, 1);
     });
     MainWindow w;

@@ -1,6 +1,6 @@
 // Every built window opens from its menu item; guarded items ask the password first.
 #include "app_fixture.h"
-#include "TF_parol.h"
+#include "password_dialog.h"
 #include "application.h"
 
 #include <QAction>
@@ -21,9 +21,9 @@ struct MenuCase {
 void enter_password(ui::Capture &capture, const QString &typed)
 {
     capture.script("TF_parol", [typed](QDialog &d) {
-        auto &p = static_cast<TF_parol &>(d);
-        p.Edit1->setText(typed);
-        p.Edit1KeyDown(Qt::Key_Return);
+        auto &p = static_cast<dialogs::PasswordDialog &>(d);
+        p.passwordEdit->setText(typed);
+        p.passwordKey(Qt::Key_Return);
     });
 }
 
@@ -74,9 +74,9 @@ TEST(MainMenu, WrongPasswordKeepsTheGuardedWindowShut)
     MainWindow w;
     ui::Capture capture;
     capture.script("TF_parol", [](QDialog &d) {
-        auto &p = static_cast<TF_parol &>(d);
-        p.Edit1->setText("wrong");
-        p.Edit1KeyDown(Qt::Key_Return);
+        auto &p = static_cast<dialogs::PasswordDialog &>(d);
+        p.passwordEdit->setText("wrong");
+        p.passwordKey(Qt::Key_Return);
         d.reject();
     });
     w.findChild<QAction *>("N_ks")->trigger();

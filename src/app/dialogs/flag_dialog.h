@@ -18,10 +18,6 @@ public:
     QCheckBox *flagBox;
     QPushButton *saveButton;
 
-    // Old names the start-up tests still use; they go once those tests move.
-    QCheckBox *&sCheckBox1 = flagBox;
-    void sButton1Click() { save(); }
-
 protected:
     FlagDialog(const QString &name, const QString &caption, const QString &box_text, QWidget *parent);
     // Sets the flag and writes it to its file in the data folder (created when

@@ -26,10 +26,6 @@ public:
 
     QLabel *promptLabel;
     QLineEdit *passwordEdit;
-
-    // Old names the start-up tests still use; they go once those tests move.
-    QLineEdit *&Edit1 = passwordEdit;
-    bool Edit1KeyDown(int key) { return passwordKey(key); }
 };
 
 PasswordDialog *password_dialog();

@@ -1,5 +1,0 @@
-// Old name of a window, kept only while the start-up tests still use it.
-#pragma once
-#include "consoles_window.h"
-
-using TF_ustMSH = zire::refdata::ConsolesWindow;
