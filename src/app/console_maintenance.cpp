@@ -3,7 +3,8 @@
 #include "console_maintenance.h"
 
 #include "console_parameters_window.h"
-#include "console_store.h"
+#include "consoles_store.h"
+#include "dipsticks_store.h"
 #include "database.h"
 #include "exchange.h"
 #include "main_window.h"
@@ -60,7 +61,7 @@ void ConsoleMaintenance::writeParameters()
 
 bool ConsoleMaintenance::sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row)
 {
-    const std::optional<Dipstick> row = dipstick_by_key(Database::current(), dipstick_key);
+    const std::optional<Dipstick> row = dipstick_by_key(dipstick_key);
     if (!row) {
         ui::show_message(QStringLiteral("Нет данных текущего метрoштока!"));
         return false;
@@ -82,7 +83,7 @@ void ConsoleMaintenance::editConsoles()
             window_.close();
             return;
         }
-        if (const std::optional<int> power = current_console_power(Database::current()))
+        if (const std::optional<int> power = current_console_power())
             state.link.console.power = *power;
         window_.showLinkConsole();
 

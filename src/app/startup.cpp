@@ -2,7 +2,9 @@
 #include "startup.h"
 
 #include "console_maintenance.h"
-#include "console_store.h"
+#include "consoles_store.h"
+#include "dipsticks_store.h"
+#include "task_counter.h"
 #include "exchange.h"
 #include "inifile.h"
 #include "main_window.h"
@@ -84,8 +86,7 @@ void loadCurrentConsole(MainWindow &window)
 {
     state.link.console.port.clear();
     state.link.console.address = 0;
-    Database &db = Database::current();
-    if (const std::optional<Console> console = current_console(db)) {
+    if (const std::optional<Console> console = current_console()) {
         state.link.console = *console;
         write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
         window.showLinkConsole();
@@ -99,7 +100,7 @@ void loadCurrentConsole(MainWindow &window)
         window.showLinkConsole();
     }
 
-    if (const std::optional<Dipstick> dipstick = current_dipstick(db, state.link.console.key)) {
+    if (const std::optional<Dipstick> dipstick = current_dipstick(state.link.console.key)) {
         Dipstick &link = state.link.dipstick;
         link.number = dipstick->number;
         link.key = dipstick->key;
@@ -123,7 +124,7 @@ void loadCurrentConsole(MainWindow &window)
 void setTaskCounter()
 {
     settings.next_task_number = 0;
-    settings.next_task_number = load_task_counter(Database::current());
+    settings.next_task_number = load_task_counter();
 }
 
 void openPortAndCheckLink(MainWindow &window)

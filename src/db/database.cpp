@@ -41,6 +41,13 @@ QString text_of(const QSqlRecord &row, const QString &column)
     return row.value(column).toString().trimmed();
 }
 
+std::optional<QSqlRecord> first_row(const Rows &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
 static QString error_text(const QSqlError &e)
 {
     QString t = e.databaseText();

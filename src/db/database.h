@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
+#include <optional>
 #include <stdexcept>
 
 namespace zire {
@@ -37,6 +38,8 @@ using Rows = QVector<QSqlRecord>;
 
 // Trimmed text of a column: char(n) values come back padded with blanks.
 QString text_of(const QSqlRecord &row, const QString &column);
+// The first row of a result, if any.
+std::optional<QSqlRecord> first_row(const Rows &rows);
 
 class Database {
 public:

@@ -318,11 +318,10 @@ bool ConsolesWindow::FormCloseQuery()
             show_message(QStringLiteral("Хотя бы один адрес пульта должен быть текущим"));
             return quit_or_stay();
         }
-        const QSqlRecord &console = *current;
-        state.chosen.console.address = int_of(console, "ADDR");
-        state.chosen.console.key = int_of(console, "KODP");
-        state.chosen.console.power = int_of(console, "POWERPK");
-        state.link.console.port = text_of(console, "PORT");
+        state.chosen.console.address = current->address;
+        state.chosen.console.key = current->key;
+        state.chosen.console.power = current->power;
+        state.link.console.port = current->port;
         if (state.link.console.key == 0) {
             // No console was known yet: this one is the link's at once.
             state.link.console.key = state.chosen.console.key;
@@ -334,10 +333,9 @@ bool ConsolesWindow::FormCloseQuery()
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();
         }
-        const QSqlRecord &dipstick = *current_stick;
-        const int number = int_of(dipstick, "N_MS");
-        const int key = int_of(dipstick, "KODMS");
-        const int version = int_of(dipstick, "VERSPO");
+        const int number = current_stick->number;
+        const int key = current_stick->key;
+        const int version = current_stick->version;
         if (key == state.link.dipstick.key && number == state.link.dipstick.number) {
             // The console already holds this dipstick: only its row may have changed.
             state.link.dipstick.number = number;

@@ -246,10 +246,9 @@ bool DipsticksWindow::FormCloseQuery()
                 if (editMode())
                     return false;
             } else {
-                const QSqlRecord &r = *current;
-                state.chosen.dipstick.number = int_of(r, "N_MS");
-                state.chosen.dipstick.key = int_of(r, "KODMS");
-                state.chosen.dipstick.version = int_of(r, "VERSPO");
+                state.chosen.dipstick.number = current->number;
+                state.chosen.dipstick.key = current->key;
+                state.chosen.dipstick.version = current->version;
                 log_settings(QStringLiteral("Выход из установок для метрштока.Данные при выходе:\n"), std::nullopt,
                              state.chosen.dipstick.number, state.chosen.dipstick.version);
             }

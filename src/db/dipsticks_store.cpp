@@ -1,17 +1,10 @@
 // Dipstick statements, one short committed transaction each.
 #include "dipsticks_store.h"
 
-namespace zire::refdata {
+namespace zire {
 
 namespace {
 Database &db() { return Database::current(); }
-
-std::optional<QSqlRecord> first(const Rows &rows)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
 
 QString condition(DipstickFault fault)
 {
@@ -24,6 +17,17 @@ QString condition(DipstickFault fault)
 }
 } // namespace
 
+Dipstick dipstick_of(const QSqlRecord &row)
+{
+    Dipstick d;
+    d.key = row.value(QStringLiteral("KODMS")).toInt();
+    d.number = row.value(QStringLiteral("N_MS")).toInt();
+    d.channel = row.value(QStringLiteral("N_KANAL")).toInt();
+    d.power = row.value(QStringLiteral("POWER")).toInt();
+    d.version = row.value(QStringLiteral("VERSPO")).toInt();
+    return d;
+}
+
 Rows live_dipsticks(int console_key)
 {
     return db().select(QStringLiteral("select * from MSHTOK where KODP= :Key and DEL=0"),
@@ -35,16 +39,26 @@ int count_live_dipsticks()
     return db().scalar(QStringLiteral("select count(*) as F from MSHTOK where DEL=0")).toInt();
 }
 
-std::optional<QSqlRecord> current_dipstick(int console_key)
+std::optional<Dipstick> current_dipstick(int console_key)
 {
-    return first(db().select(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = :Key"),
-                             {{QStringLiteral("Key"), console_key}}));
+    if (const auto row = first_row(db().select(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=:Key"),
+                                               {{QStringLiteral("Key"), console_key}})))
+        return dipstick_of(*row);
+    return std::nullopt;
+}
+
+std::optional<Dipstick> dipstick_by_key(int dipstick_key)
+{
+    if (const auto row = first_row(db().select(QStringLiteral("select * from  MSHTOK where KODMS=:Key"),
+                                               {{QStringLiteral("Key"), dipstick_key}})))
+        return dipstick_of(*row);
+    return std::nullopt;
 }
 
 std::optional<QSqlRecord> first_faulty_dipstick(DipstickFault fault)
 {
-    return first(db().select(QStringLiteral("select * from MSHTOK  where ") + condition(fault)
-                             + QStringLiteral(" and DEL=0")));
+    return first_row(db().select(QStringLiteral("select * from MSHTOK  where ") + condition(fault)
+                                 + QStringLiteral(" and DEL=0")));
 }
 
 int add_dipstick(const NewDipstick &d)
@@ -81,4 +95,4 @@ void fill_empty_dipstick_values()
     db().exec(QStringLiteral("update MSHTOK  set N_KANAL=1  where  N_KANAL is null"));
 }
 
-} // namespace zire::refdata
+} // namespace zire

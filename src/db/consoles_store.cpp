@@ -1,18 +1,21 @@
 // Console statements, one short committed transaction each.
 #include "consoles_store.h"
 
-namespace zire::refdata {
+namespace zire {
 
 namespace {
 Database &db() { return Database::current(); }
-
-std::optional<QSqlRecord> first(const Rows &rows)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
 } // namespace
+
+Console console_of(const QSqlRecord &row)
+{
+    Console c;
+    c.key = row.value(QStringLiteral("KODP")).toInt();
+    c.port = text_of(row, QStringLiteral("PORT"));
+    c.address = row.value(QStringLiteral("ADDR")).toInt();
+    c.power = row.value(QStringLiteral("POWERPK")).toInt();
+    return c;
+}
 
 Rows live_consoles()
 {
@@ -24,14 +27,23 @@ int count_live_consoles()
     return db().scalar(QStringLiteral("select count(*) as F from ADDRPULT where DEL=0")).toInt();
 }
 
-std::optional<QSqlRecord> current_console()
+std::optional<Console> current_console()
 {
-    return first(db().select(QStringLiteral("select * from ADDRPULT  where TEK_P=1  and DEL=0")));
+    if (const auto row = first_row(db().select(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"))))
+        return console_of(*row);
+    return std::nullopt;
+}
+
+std::optional<int> current_console_power()
+{
+    if (const std::optional<Console> console = current_console())
+        return console->power;
+    return std::nullopt;
 }
 
 std::optional<QSqlRecord> first_console_with_bad_power()
 {
-    return first(db().select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0")));
+    return first_row(db().select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0")));
 }
 
 int add_console(const QString &port, int address, int power, bool current)
@@ -69,4 +81,4 @@ void fill_empty_console_power()
     db().exec(QStringLiteral("update ADDRPULT  set POWERPK=0  where  POWERPK is null"));
 }
 
-} // namespace zire::refdata
+} // namespace zire

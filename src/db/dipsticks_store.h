@@ -1,11 +1,13 @@
-// Statements on the dipsticks table MSHTOK. Keys and typed values are bound
-// as parameters; every call throws zire::DbError with the driver's text.
+// Statements on the dipsticks table MSHTOK, for start-up, the console
+// maintenance and the consoles and dipsticks windows. Keys and typed values
+// are bound as parameters; every call throws zire::DbError with the driver's text.
 #pragma once
 #include "database.h"
+#include "state.h"
 
 #include <optional>
 
-namespace zire::refdata {
+namespace zire {
 
 struct NewDipstick {
     int console_key = 0;  // KODP
@@ -19,8 +21,13 @@ struct NewDipstick {
 // Live dipsticks of a console.
 Rows live_dipsticks(int console_key);
 int count_live_dipsticks();
+// The dipstick a row of MSHTOK describes.
+Dipstick dipstick_of(const QSqlRecord &row);
+
 // The live dipstick of a console marked current (TEK=1), if any.
-std::optional<QSqlRecord> current_dipstick(int console_key);
+std::optional<Dipstick> current_dipstick(int console_key);
+// A dipstick by its key KODMS, whether deleted or not.
+std::optional<Dipstick> dipstick_by_key(int dipstick_key);
 
 // Rows the close checks refuse.
 enum class DipstickFault { NoNumber, PowerOutOfRange, ChannelOutOfRange };
@@ -37,4 +44,4 @@ void make_dipstick_current(int console_key, int key);
 // Empty power becomes 0 and empty channel 1, in every dipstick row.
 void fill_empty_dipstick_values();
 
-} // namespace zire::refdata
+} // namespace zire

@@ -1,6 +1,8 @@
 // The statements of the current console and dipstick and of the task counter.
-#include "console_store.h"
+#include "consoles_store.h"
 #include "database.h"
+#include "dipsticks_store.h"
+#include "task_counter.h"
 #include "dbtestsupport.h"
 
 using namespace zire;
@@ -20,30 +22,30 @@ void seed(Database &db)
 
 } // namespace
 
-TEST(ConsoleStore, TheCurrentConsoleAndDipstickAndADipstickByKey)
+TEST(Stores, TheCurrentConsoleAndDipstickAndADipstickByKey)
 {
     DbHome home;
     Database &db = Database::current();
-    EXPECT_FALSE(current_console(db));
-    EXPECT_FALSE(current_console_power(db));
+    EXPECT_FALSE(current_console());
+    EXPECT_FALSE(current_console_power());
     seed(db);
 
-    EXPECT_EQ(current_console(db), (Console{1, 7, 2, "COM3"}));
-    EXPECT_EQ(current_console_power(db), 2);
-    EXPECT_EQ(current_dipstick(db, 1), (Dipstick{11, 345, 4, 3, 2}));
-    EXPECT_FALSE(current_dipstick(db, 2)) << "a deleted dipstick is nobody's current one";
-    EXPECT_EQ(dipstick_by_key(db, 21), (Dipstick{21, 678, 1, 0, 0})) << "by key, deleted or not";
-    EXPECT_FALSE(dipstick_by_key(db, 99));
+    EXPECT_EQ(current_console(), (Console{1, 7, 2, "COM3"}));
+    EXPECT_EQ(current_console_power(), 2);
+    EXPECT_EQ(current_dipstick(1), (Dipstick{11, 345, 4, 3, 2}));
+    EXPECT_FALSE(current_dipstick(2)) << "a deleted dipstick is nobody's current one";
+    EXPECT_EQ(dipstick_by_key(21), (Dipstick{21, 678, 1, 0, 0})) << "by key, deleted or not";
+    EXPECT_FALSE(dipstick_by_key(99));
 }
 
-TEST(ConsoleStore, AnEmptyTaskCounterGetsItsFirstRow)
+TEST(Stores, AnEmptyTaskCounterGetsItsFirstRow)
 {
     DbHome home;
     Database &db = Database::current();
     db.exec("delete from NUMTTN");
-    EXPECT_EQ(load_task_counter(db), 1);
+    EXPECT_EQ(load_task_counter(), 1);
     EXPECT_EQ(db.scalar("select count(*) from NUMTTN").toInt(), 1);
     db.exec("update NUMTTN set NUMTTN=41");
-    EXPECT_EQ(load_task_counter(db), 41);
+    EXPECT_EQ(load_task_counter(), 41);
     EXPECT_EQ(db.scalar("select count(*) from NUMTTN").toInt(), 1);
 }

@@ -1,16 +1,23 @@
-// Statements on the consoles table ADDRPULT. Keys and typed values are bound
-// as parameters; every call throws zire::DbError with the driver's text.
+// Statements on the consoles table ADDRPULT, for start-up, the console
+// maintenance and the consoles window. Keys and typed values are bound as
+// parameters; every call throws zire::DbError with the driver's text.
 #pragma once
 #include "database.h"
+#include "state.h"
 
 #include <optional>
 
-namespace zire::refdata {
+namespace zire {
+
+// The console a row of ADDRPULT describes.
+Console console_of(const QSqlRecord &row);
 
 Rows live_consoles();
 int count_live_consoles();
 // The live console marked current (TEK_P=1), if any.
-std::optional<QSqlRecord> current_console();
+std::optional<Console> current_console();
+// Its power (POWERPK), read again after editing.
+std::optional<int> current_console_power();
 // The first live console whose power is outside 0..3.
 std::optional<QSqlRecord> first_console_with_bad_power();
 
@@ -24,4 +31,4 @@ void make_console_current(int key);
 // Empty power becomes 0 in every console row.
 void fill_empty_console_power();
 
-} // namespace zire::refdata
+} // namespace zire
