@@ -38,7 +38,7 @@ QString db_problem_message(const QString &error_text)
 
 QString text_of(const QSqlRecord &row, const QString &column)
 {
-    return row.value(column).toString().trimmed();
+    return row.isNull(column) ? QString() : row.value(column).toString().trimmed();
 }
 
 std::optional<QSqlRecord> first_row(const Rows &rows)

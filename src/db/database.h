@@ -36,7 +36,8 @@ struct DbCredentials {
 
 using Rows = QVector<QSqlRecord>;
 
-// Trimmed text of a column: char(n) values come back padded with blanks.
+// Text of a column as the program reads and draws it: blank for NULL (a NULL
+// number too), else without the blanks char(n) padding adds around it.
 QString text_of(const QSqlRecord &row, const QString &column);
 // The first row of a result, if any.
 std::optional<QSqlRecord> first_row(const Rows &rows);

@@ -29,9 +29,9 @@ QString version_words(const QSqlRecord &row, const QString &with_meter)
 
 QList<ui::RowList::Column> dipstick_columns(const QString &number_title, const QString &with_meter)
 {
-    return {{number_title, [](const QSqlRecord &r) { return ui::cell_text(r, "N_MS"); }},
-            {QStringLiteral("Частота канала"), [](const QSqlRecord &r) { return ui::cell_text(r, "N_KANAL"); }},
-            {QStringLiteral("Мощность"), [](const QSqlRecord &r) { return ui::cell_text(r, "POWER"); }},
+    return {{number_title, [](const QSqlRecord &r) { return text_of(r, "N_MS"); }},
+            {QStringLiteral("Частота канала"), [](const QSqlRecord &r) { return text_of(r, "N_KANAL"); }},
+            {QStringLiteral("Мощность"), [](const QSqlRecord &r) { return text_of(r, "POWER"); }},
             {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK"); }},
             {QStringLiteral("Версия ПУ"), [with_meter](const QSqlRecord &r) { return version_words(r, with_meter); }}};
 }

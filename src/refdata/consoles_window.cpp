@@ -52,9 +52,9 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
 
     consolesHeading = named<QLabel>("Label5", QStringLiteral("Адреса пульта оператора :"), this);
     consoleList = new ui::RowList(QStringLiteral("DBGrid1"),
-        {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return ui::cell_text(r, "PORT"); }},
-         {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return ui::cell_text(r, "ADDR"); }},
-         {QStringLiteral("Мощность трансивера"), [](const QSqlRecord &r) { return ui::cell_text(r, "POWERPK"); }},
+        {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return text_of(r, "PORT"); }},
+         {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return text_of(r, "ADDR"); }},
+         {QStringLiteral("Мощность трансивера"), [](const QSqlRecord &r) { return text_of(r, "POWERPK"); }},
          {QStringLiteral("Текущий"), [](const QSqlRecord &r) { return current_mark(r, "TEK_P"); }}},
         this);
     consoleList->setTypingSearches(false); // typing never moves the cursor
@@ -159,7 +159,7 @@ void ConsolesWindow::followConsoleCursor()
         return;
     }
     dipstickList->load(live_dipsticks(int_of(*console, "KODP")), "TEK", 1);
-    dipsticksConsoleAddress->setText(ui::cell_text(*console, "ADDR"));
+    dipsticksConsoleAddress->setText(text_of(*console, "ADDR"));
 }
 
 void ConsolesWindow::loadConsoles()

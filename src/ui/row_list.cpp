@@ -18,11 +18,6 @@ int int_of(const QSqlRecord &row, const QString &column, int null_value)
     return ok ? int(qRound64(d)) : v.toInt();
 }
 
-QString cell_text(const QSqlRecord &row, const QString &column)
-{
-    return row.isNull(column) ? QString() : row.value(column).toString().trimmed();
-}
-
 RowList::RowList(const QString &name, QList<Column> columns, QWidget *parent, Stretch stretch)
     : QTableView(parent), columns_(std::move(columns)), model_(new QStandardItemModel(this))
 {

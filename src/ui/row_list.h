@@ -12,9 +12,6 @@ namespace zire::ui {
 
 // Integer value of a column; `null_value` for NULL.
 int int_of(const QSqlRecord &row, const QString &column, int null_value = 0);
-// Text of a column as a list draws it: blank for NULL, else without the
-// blanks char(n) padding adds around it.
-QString cell_text(const QSqlRecord &row, const QString &column);
 
 // Rows are kept as loaded, so no transaction stays open behind the list; the
 // drawn texts are computed when it is filled.

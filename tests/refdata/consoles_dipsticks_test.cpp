@@ -535,7 +535,7 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
         EXPECT_EQ(w.dipsticksConsoleAddress->text(), c.console);
         if (*c.dipstick) {
             EXPECT_EQ(focused(w), "DBGrid2");
-            EXPECT_EQ(ui::cell_text(*w.dipstickList->current(), "N_MS"), c.dipstick);
+            EXPECT_EQ(text_of(*w.dipstickList->current(), "N_MS"), c.dipstick);
         }
         EXPECT_EQ(state.chosen.console.key, 0);
         EXPECT_EQ(state.quit_requested, 0);
