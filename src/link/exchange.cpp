@@ -76,6 +76,22 @@ int ExchangeDriver::read_into(int offset)
     return n > 0 ? n : 0;
 }
 
+// Reads the first bytes of an answer into a cleared buffer; none at all ends
+// the exchange as a timeout. Returns the count read.
+int ExchangeDriver::read_answer()
+{
+    std::memset(rx_, 0, sizeof rx_);
+    const int n = read_into(0);
+    if (n == 0) {
+        status_.State = 3;
+        status_.Err = -1;
+        trace("TIMEOUT\n");
+        return 0;
+    }
+    trace_bytes("IN: ", rx_, n, true);
+    return n;
+}
+
 void ExchangeDriver::trace(const QByteArray &line, bool in_entry)
 {
     if (settings.trace_flag == 0)
@@ -191,15 +207,8 @@ int ExchangeDriver::step()
         return 1;
     }
     case 1: { // the answer to the link check: any bytes will do
-        std::memset(rx_, 0, sizeof rx_);
-        const int n = read_into(0);
-        if (n == 0) {
-            status_.State = 3;
-            status_.Err = -1;
-            trace("TIMEOUT\n");
+        if (read_answer() == 0)
             return -1;
-        }
-        trace_bytes("IN: ", rx_, n, true);
         status_.State = 3;
         status_.Err = 0;
         return 0;
@@ -212,16 +221,10 @@ int ExchangeDriver::step()
         return 0;
     }
     case 3: { // read the answer
-        std::memset(rx_, 0, sizeof rx_);
         received_ = 0;
-        const int n = read_into(0);
-        if (n == 0) {
-            status_.State = 3;
-            status_.Err = -1;
-            trace("TIMEOUT\n");
+        const int n = read_answer();
+        if (n == 0)
             return -1;
-        }
-        trace_bytes("IN: ", rx_, n, true);
         if (rx_[n - 1] != 0x0D) {
             received_ = n;
             step_ = 4;

@@ -64,6 +64,7 @@ private:
     void trace(const QByteArray &line, bool in_entry = false);
     void trace_bytes(const char *prefix, const quint8 *bytes, int count, bool in_entry = false);
     int read_into(int offset);
+    int read_answer();
 
     std::unique_ptr<SerialPort> port_;
     quint8 tx_[buffer_size] = {};
