@@ -2,6 +2,7 @@
 #include "application.h"
 #include "main_window.h"
 #include "startup.h"
+#include "stop_signals.h"
 
 int main(int argc, char **argv)
 {
@@ -10,12 +11,16 @@ int main(int argc, char **argv)
     std::unique_ptr<QLockFile> lock = zire::startup::acquireSingleCopy();
     if (!lock)
         return 0;
+    // A logout, a shutdown or `kill` closes as "Выход" does. exit() ends
+    // every event loop of the thread, the modal windows' ones included.
+    zire::StopSignals stop_signals;
+    QObject::connect(&stop_signals, &zire::StopSignals::stopRequested, &app, [] { QCoreApplication::exit(0); });
     zire::MainWindow *w = zire::main_window();
     w->holdSingleCopyLock(std::move(lock));
     QObject::connect(w, &zire::MainWindow::applicationEndRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    // Ending from start-up (the user quit the console settings) still
-    // releases the port and the database and saves the INI values.
+    // Ending from start-up (the user quit the console settings) or by a stop
+    // signal still releases the port and the database and saves the INI values.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, w, &zire::MainWindow::finish);
     w->show();
     return app.exec();

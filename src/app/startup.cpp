@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "startup_files.h"
 #include "state.h"
+#include "stop_signals.h"
 #include "upgrade.h"
 #include "windows_api.h"
 
@@ -68,6 +69,8 @@ void startLogAndReadSettings(MainWindow &window)
 void openDatabase(const DbCredentials &credentials)
 {
     open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), credentials);
+    // The embedded engine has put its own handlers in place of ours.
+    StopSignals::install();
 }
 
 void prepareDatabaseAndSettings()

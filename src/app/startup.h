@@ -27,6 +27,7 @@ DbCredentials readIniFile(MainWindow &window);
 // checksum files.
 void startLogAndReadSettings(MainWindow &window);
 // The file path first; when a server holds the file, through "localhost:".
+// Puts the stop signal handlers back after the engine loaded.
 void openDatabase(const DbCredentials &credentials);
 // The resume files, the schema upgrade, the trace and export settings.
 void prepareDatabaseAndSettings();
