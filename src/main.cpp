@@ -1,11 +1,17 @@
 // Zire: start the application, show the main window, run the event loop.
 #include "application.h"
+#include "command_line.h"
 #include "main_window.h"
 #include "startup.h"
 #include "stop_signals.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Answered before the application exists, so no display is needed.
+    if (const std::optional<int> answered = zire::answer_command_line(argc, argv, stdout))
+        return *answered;
     zire::ZireApplication app(argc, argv);
     // While another copy runs this one ends silently, before it draws anything.
     std::unique_ptr<QLockFile> lock = zire::startup::acquireSingleCopy();
