@@ -94,7 +94,7 @@ TEST(StopSignals, OursAreInPlaceAfterTheDatabaseOpened)
     StopSignals stop_signals;
     void *ours = stop_handler_of(SIGTERM);
     ASSERT_NE(ours, reinterpret_cast<void *>(SIG_DFL));
-    startup::openDatabase(DbCredentials{});
+    startup::openDatabase(startup::DatabaseSettings{});
     EXPECT_TRUE(Database::current().isOpen());
     for (const int s : {SIGTERM, SIGINT, SIGHUP})
         EXPECT_EQ(stop_handler_of(s), ours) << s;
