@@ -13,6 +13,7 @@
 #include "state.h"
 #include "stop_signals.h"
 #include "upgrade.h"
+#include "upgrade_window.h"
 #include "windows_api.h"
 
 #include <QDate>
@@ -84,10 +85,16 @@ void openDatabase(const DatabaseSettings &database)
     StopSignals::install();
 }
 
-void prepareDatabaseAndSettings()
+void prepareDatabaseAndSettings(MainWindow *window)
 {
     load_resume_files();
-    run_schema_upgrade(Database::current());
+    std::unique_ptr<UpgradeWindow> upgrade_window;
+    run_schema_upgrade(Database::current(), [&](const QString &statement) {
+        if (!upgrade_window)
+            upgrade_window = std::make_unique<UpgradeWindow>(window);
+        upgrade_window->showStep(statement);
+    });
+    upgrade_window.reset();
     if (!load_trace_file())
         show_trace_dialog();
     if (!load_export_file())
@@ -171,7 +178,7 @@ void run_startup(MainWindow &window)
     startLogAndReadSettings(window);
     try {
         openDatabase(database);
-        prepareDatabaseAndSettings();
+        prepareDatabaseAndSettings(&window);
         loadCurrentConsole(window);
         if (window.endRequested())
             return;

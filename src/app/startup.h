@@ -37,8 +37,9 @@ void startLogAndReadSettings(MainWindow &window);
 // when a server holds the file, through "localhost:". A failure names the
 // server. Puts the stop signal handlers back after the engine loaded.
 void openDatabase(const DatabaseSettings &database);
-// The resume files, the schema upgrade, the trace and export settings.
-void prepareDatabaseAndSettings();
+// The resume files, the schema upgrade (with a small window over `window`
+// while an older database is brought up to date), the trace and export settings.
+void prepareDatabaseAndSettings(MainWindow *window = nullptr);
 // The current console and its dipstick become the link's; asks for them
 // through the settings windows when none is current.
 void loadCurrentConsole(MainWindow &window);
