@@ -77,6 +77,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            StopCase{SIGHUP, "SIGHUP"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(StopSignals, ASecondSignalEndsAtOnceWithoutTheClosing)
+{
+    StartupHome home([] { add_current_console(7, "COM9", 5, 0); });
+    write_file(home.data("VP.dat"), pack_int32({0}));
+    write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
+    QProcess zire;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    zire.setProcessEnvironment(env);
+    zire.setWorkingDirectory(home.path());
+    zire.start(build_dir() + "/zire", {});
+    ASSERT_TRUE(zire.waitForStarted());
+    ASSERT_TRUE(wait_until([&] {
+        return from_cp1251(read_file(home.data("Prot.txt"))).contains("Версия ПУ- 0.");
+    }, 20000));
+    // Stopped, the process takes both signals in one go when it continues:
+    // the second arrives before the event loop has read the first.
+    const pid_t pid = static_cast<pid_t>(zire.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QThread::msleep(100);
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(zire.waitForFinished(2000));
+    EXPECT_EQ(zire.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(zire.exitCode() == 128 + SIGINT || zire.exitCode() == 128 + SIGTERM) << zire.exitCode();
+    EXPECT_FALSE(QFileInfo::exists(ini_path()));
+}
+
 namespace {
 
 void *stop_handler_of(int signal_number)
