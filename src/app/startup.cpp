@@ -13,7 +13,9 @@
 #include "paths.h"
 #include "startup_files.h"
 #include "state.h"
+#include "stop_signals.h"
 #include "upgrade.h"
+#include "upgrade_window.h"
 #include "windows_api.h"
 
 #include <QDate>
@@ -46,15 +48,17 @@ void prepareWindow(MainWindow &window)
     window.consoleVersionLabel->clear();
 }
 
-DbCredentials readIniFile(MainWindow &window)
+DatabaseSettings readIniFile(MainWindow &window)
 {
     IniFile ini(ini_path());
     ini.load();
     window.selectSkin(ini.value(ini_section, QStringLiteral("SkinName"), QStringLiteral("Acryl (internal)")));
     settings.date_error_flag = ini.intValue(ini_section, QStringLiteral("ErrDate"), 0);
     settings.builtin_password = ini.value(ini_section, QStringLiteral("Password"), QStringLiteral("PRIMUL"));
-    return DbCredentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
-                         ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))};
+    return DatabaseSettings{
+        ini.value(ini_section, QStringLiteral("Database")),
+        DbCredentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
+                      ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))}};
 }
 
 void startLogAndReadSettings(MainWindow &window)
@@ -67,15 +71,32 @@ void startLogAndReadSettings(MainWindow &window)
     load_checksum_file();
 }
 
-void openDatabase(const DbCredentials &credentials)
+void openDatabase(const DatabaseSettings &database)
 {
-    open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), credentials);
+    if (database.server.isEmpty()) {
+        open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), database.credentials);
+    } else {
+        try {
+            Database::current().open(database.server, database.credentials);
+        } catch (const DbError &e) {
+            // The driver may name the host only; the administrator needs the whole string.
+            throw DbError(database.server + QLatin1Char('\n') + e.text());
+        }
+    }
+    // The embedded engine has put its own handlers in place of ours.
+    StopSignals::install();
 }
 
-void prepareDatabaseAndSettings()
+void prepareDatabaseAndSettings(MainWindow *window)
 {
     load_resume_files();
-    run_schema_upgrade(Database::current());
+    std::unique_ptr<UpgradeWindow> upgrade_window;
+    run_schema_upgrade(Database::current(), [&](const QString &statement) {
+        if (!upgrade_window)
+            upgrade_window = std::make_unique<UpgradeWindow>(window);
+        upgrade_window->showStep(statement);
+    });
+    upgrade_window.reset();
     if (!load_trace_file())
         show_trace_dialog();
     if (!load_export_file())
@@ -154,11 +175,11 @@ void run_startup(MainWindow &window)
         window.holdSingleCopyLock(std::move(lock));
     }
     prepareWindow(window);
-    const DbCredentials credentials = readIniFile(window);
+    const DatabaseSettings database = readIniFile(window);
     startLogAndReadSettings(window);
     try {
-        openDatabase(credentials);
-        prepareDatabaseAndSettings();
+        openDatabase(database);
+        prepareDatabaseAndSettings(&window);
         loadCurrentConsole(window);
         if (window.endRequested())
             return;

@@ -21,15 +21,25 @@ std::unique_ptr<QLockFile> acquireSingleCopy();
 // "." as decimal and date separator is the process's own; the caption; the
 // working folder; empty panel labels.
 void prepareWindow(MainWindow &window);
-// Skin, date-error flag, built-in password; returns the database credentials.
-DbCredentials readIniFile(MainWindow &window);
+// The database start-up opens: `server` is the INI key "Database", a Firebird
+// connection string ("depot-server:/srv/zire/Zire.gdb" or an alias); empty
+// means the local file.
+struct DatabaseSettings {
+    QString server;
+    DbCredentials credentials;
+};
+// Skin, date-error flag, built-in password; returns the database to open.
+DatabaseSettings readIniFile(MainWindow &window);
 // Rotates the operation log and reads (or creates) the password, timer and
 // checksum files.
 void startLogAndReadSettings(MainWindow &window);
-// The file path first; when a server holds the file, through "localhost:".
-void openDatabase(const DbCredentials &credentials);
-// The resume files, the schema upgrade, the trace and export settings.
-void prepareDatabaseAndSettings();
+// The server named in the INI file; without one the file path first and,
+// when a server holds the file, through "localhost:". A failure names the
+// server. Puts the stop signal handlers back after the engine loaded.
+void openDatabase(const DatabaseSettings &database);
+// The resume files, the schema upgrade (with a small window over `window`
+// while an older database is brought up to date), the trace and export settings.
+void prepareDatabaseAndSettings(MainWindow *window = nullptr);
 // The current console and its dipstick become the link's; asks for them
 // through the settings windows when none is current.
 void loadCurrentConsole(MainWindow &window);

@@ -81,8 +81,14 @@ QList<qint64> &durations()
     return list;
 }
 
-void run(Database &db, const QString &sql)
+// Told of each statement that changes an older database, before it runs;
+// the unconditional step of every start is not told.
+UpgradeProgress progress_hook;
+
+void run(Database &db, const QString &sql, bool tell = true)
 {
+    if (tell && progress_hook)
+        progress_hook(sql);
     statements_run().append(sql);
     QElapsedTimer t;
     t.start();
@@ -145,8 +151,12 @@ const QList<qint64> &last_upgrade_durations_ms()
     return durations();
 }
 
-void run_schema_upgrade(Database &db)
+void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
 {
+    progress_hook = progress;
+    struct Unhook {
+        ~Unhook() { progress_hook = nullptr; }
+    } unhook;
     statements_run().clear();
     durations().clear();
     QHash<QString, QStringList> upgraded; // table -> columns the steps deal with
@@ -168,7 +178,7 @@ void run_schema_upgrade(Database &db)
             break;
         }
         case Kind::Always:
-            run(db, QString::fromLatin1(step.statement));
+            run(db, QString::fromLatin1(step.statement), false);
             break;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace zire {
 
 // Brings an older Zire.gdb to the current schema: makes sure the three
@@ -12,7 +14,10 @@ namespace zire {
 // column order (the archive copies rows by position). Every test query and
 // every statement runs in its own committed transaction, so what was done
 // before a failure stays done. Throws DbError on the first failing statement.
-void run_schema_upgrade(Database &db);
+// `progress` hears each statement that changes the database just before it
+// runs; a database already up to date calls it never.
+using UpgradeProgress = std::function<void(const QString &statement)>;
+void run_schema_upgrade(Database &db, const UpgradeProgress &progress = {});
 
 // The statements the last run_schema_upgrade ran besides its tests, in order
 // (for the log of a test or a benchmark).

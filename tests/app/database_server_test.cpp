@@ -1,0 +1,102 @@
+// The INI key "Database": start-up opens the server it names instead of the local file.
+#include "app_fixture.h"
+#include "inifile.h"
+#include "paths.h"
+#include "text1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace zire;
+using namespace zire::test;
+
+namespace {
+
+bool server_listening()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(3050);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+void write_ini(const QVector<std::pair<QString, QString>> &values)
+{
+    IniFile ini(ini_path());
+    for (const auto &[key, value] : values)
+        ini.setValue(ini_section, key, value);
+    ASSERT_TRUE(ini.save());
+}
+
+void skip_first_start_dialogs(const StartupHome &home)
+{
+    write_file(home.data("VP.dat"), pack_int32({0}));
+    write_file(home.data("TFD.dat"), pack_int32({0, 1}) + QByteArray(250, '\0'));
+}
+
+} // namespace
+
+TEST(DatabaseKey, StartUpOpensTheServerNamedInTheIniFile)
+{
+    if (!server_listening())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/firebird-server.sh starts one)";
+    StartupHome home([] { add_current_console(6, "COM9", 5, 0); });
+    skip_first_start_dialogs(home);
+    // The database lives on "the server", not in the data folder: the local
+    // road would find no file.
+    const QString served = home.path() + "/srv/Zire.gdb";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/srv"));
+    ASSERT_TRUE(QFile::rename(home.data("Zire.gdb"), served));
+    // The server runs as its own user: let it through the private folders.
+    for (QString dir = home.path() + "/srv"; dir.startsWith(home.path()); dir = QFileInfo(dir).absolutePath())
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                       | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(served, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    write_ini({{"Database", "127.0.0.1:" + served},
+               {"DbPassword", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog")}});
+
+    ui::Capture capture;
+    MainWindow w;
+    w.start();
+    Database &db = Database::current();
+    ASSERT_TRUE(db.isOpen()) << capture.messages.join("|").toStdString();
+    EXPECT_EQ(db.databaseName(), "127.0.0.1:" + served);
+    EXPECT_TRUE(db.scalar("select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS where MON$ATTACHMENT_ID = "
+                          "CURRENT_CONNECTION").toString().startsWith("TCP"));
+    EXPECT_EQ(w.consoleAddressLabel->text(), QString("6"));
+    EXPECT_EQ(capture.messages, QStringList{"Ошибка открытия порта"});
+    w.finish();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(home.data("Zire.gdb")));
+}
+
+TEST(DatabaseKey, AServerThatDoesNotAnswerIsNamedInTheDatabaseMessage)
+{
+    StartupHome home([] { add_current_console(6, "COM9", 5, 0); });
+    skip_first_start_dialogs(home);
+    // Port 1 refuses at once; the local file is there and must not be taken instead.
+    const QString server = "127.0.0.1/1:/srv/zire/Zire.gdb";
+    write_ini({{"Database", server}});
+
+    ui::Capture capture;
+    MainWindow w;
+    w.start();
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith(db_problem_message(server + "\n")))
+        << capture.messages[0].toStdString();
+    EXPECT_GT(capture.messages[0].size(), db_problem_message(server + "\n").size()); // the driver's text follows
+    EXPECT_FALSE(Database::current().isOpen());
+    EXPECT_TRUE(from_cp1251(read_file(home.data("Prot.txt"))).endsWith("Ошибка открытия БД Zire.gdb при загрузке.\n"));
+    w.finish();
+}
