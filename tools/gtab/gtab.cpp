@@ -1,4 +1,7 @@
-// Writes the GTAB and TIPTC script of the supplied database from a table of tank-car shells.
+// Writes the GTAB and TIPTC script of the supplied database from a table of tank-car shells;
+// with --import, adds a depot's own tables to an existing database (import.cpp).
+#include "import.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,8 +75,13 @@ bool read_table(std::istream &in, std::vector<Shell> &shells)
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--import", 0) == 0)
+            return run_import(argc, argv);
     if (argc != 2) {
-        std::cerr << "usage: zire-gtab TANKCARS.txt > 03_gtab.sql\n";
+        std::cerr << "usage: zire-gtab TANKCARS.txt > 03_gtab.sql\n"
+                     "       zire-gtab --import FILE.csv [--database PATH] [--replace] [--nominal LITRES] [--force]\n"
+                     "                 [--plot FILE.png] [--dry-run]\n";
         return 2;
     }
     std::ifstream in(argv[1]);
