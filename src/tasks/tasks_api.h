@@ -1,0 +1,12 @@
+// How the main window opens the task windows (menu items N_ttn, N_ttno,
+// N_ttnshort, N_ttnedit, N_viewt).
+#pragma once
+
+namespace zire::tasks {
+
+// "Стандартное": the operator window, then the entry window of a new task.
+void show_standard_task_entry();
+// The records of the working table.
+void show_task_view();
+
+} // namespace zire::tasks
