@@ -3,11 +3,13 @@
 
 #include "operator_choice_window.h"
 #include "state.h"
+#include "task_edit_window.h"
 #include "task_view_window.h"
 
 namespace zire::tasks {
 
 void show_standard_task_entry() { operator_choice_window()->showModal(); }
+void show_task_editing() { task_edit_window()->showModal(); }
 
 void show_task_view()
 {
