@@ -2,6 +2,7 @@
 #include "tasks_api.h"
 
 #include "operator_choice_window.h"
+#include "short_task_windows.h"
 #include "state.h"
 #include "task_edit_window.h"
 #include "task_view_window.h"
@@ -9,6 +10,8 @@
 namespace zire::tasks {
 
 void show_standard_task_entry() { operator_choice_window()->showModal(); }
+void show_operator_task() { operator_task_window()->showModal(); }
+void show_simplified_task() { simplified_task_window()->showModal(); }
 void show_task_editing() { task_edit_window()->showModal(); }
 
 void show_task_view()
