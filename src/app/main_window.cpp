@@ -10,6 +10,7 @@
 #include "skins.h"
 #include "startup.h"
 #include "state.h"
+#include "tasks_api.h"
 #include "windows_api.h"
 
 #include <QCloseEvent>
@@ -211,10 +212,10 @@ void MainWindow::buildMenu()
     };
     QMenu *task = bar->addMenu(QStringLiteral("&Задание"));
     QMenu *forming = task->addMenu(QStringLiteral("Формирование"));
-    later(forming, QStringLiteral("Стандартное"), "N_ttn");
-    later(forming, QStringLiteral("Операторское"), "N_ttno");
-    later(forming, QStringLiteral("Упрощенное"), "N_ttnshort");
-    later(task, QStringLiteral("Редактирование"), "N_ttnedit");
+    item(forming, QStringLiteral("Стандартное"), "N_ttn", this, [] { tasks::show_standard_task_entry(); });
+    item(forming, QStringLiteral("Операторское"), "N_ttno", this, [] { tasks::show_operator_task(); });
+    item(forming, QStringLiteral("Упрощенное"), "N_ttnshort", this, [] { tasks::show_simplified_task(); });
+    item(task, QStringLiteral("Редактирование"), "N_ttnedit", this, [] { tasks::show_task_editing(); });
     later(task, QStringLiteral("Просмотр"), "N_viewt");
 
     top_item(QStringLiteral("&Запись задания  в ПУ"), "N_puskttn", &MainWindow::writeTaskToConsole);

@@ -1,0 +1,113 @@
+// Editing window of formed tasks.
+#include "task_edit_window.h"
+
+#include "database.h"
+#include "messages.h"
+#include "refdata_store.h"
+#include "task_entry_window.h"
+#include "tasks_store.h"
+#include "widgets.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using zire::ui::named;
+
+namespace zire::tasks {
+
+namespace {
+
+bool db_work(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &e) {
+        ui::show_message(db_problem_message(e.text()));
+        return false;
+    }
+}
+
+QString kind_text(const QSqlRecord &r)
+{
+    switch (ui::int_of(r, QStringLiteral("TIP_BD"))) {
+    case 1: return QStringLiteral("С.");
+    case 2: return QStringLiteral("О.");
+    default: return {};
+    }
+}
+
+} // namespace
+
+TaskEditWindow::TaskEditWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ttnedit"), parent)
+{
+    setWindowTitle(QStringLiteral("Редактирование заданий"));
+    listHeading = named<QLabel>("Label1", QStringLiteral("Список заданий:"), this);
+    taskList = new ui::RowList(QStringLiteral("DBGrid1"),
+        {{QStringLiteral("№ задания"), [](const QSqlRecord &r) { return ui::cell_text(r, "NUMTTN"); }},
+         {QStringLiteral("Вид"), kind_text}},
+        this, ui::RowList::Stretch::First);
+    continueButton = named<QPushButton>("Button1", QStringLiteral("Продолжить"), this);
+    deleteButton = named<QPushButton>("Button3", QStringLiteral("Удалить"), this);
+    exitButton = named<QPushButton>("Button2", QStringLiteral("Выход"), this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(listHeading, 0, 0, 1, 3);
+    grid->addWidget(taskList, 1, 0, 1, 3);
+    grid->addWidget(continueButton, 2, 0);
+    grid->addWidget(deleteButton, 2, 1);
+    grid->addWidget(exitButton, 2, 2);
+    resize(380, 420);
+
+    connect(continueButton, &QPushButton::clicked, this, &TaskEditWindow::continueTask);
+    connect(deleteButton, &QPushButton::clicked, this, &TaskEditWindow::deleteTask);
+    connect(exitButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TaskEditWindow::FormShow()
+{
+    taskList->clear();
+    db_work([this] { taskList->load(tasks_to_edit()); });
+    taskList->setFocus();
+}
+
+void TaskEditWindow::FormClose() { taskList->clear(); }
+
+void TaskEditWindow::continueTask()
+{
+    const QSqlRecord *row = taskList->current();
+    if (!row)
+        return;
+    if (ui::int_of(*row, QStringLiteral("TIP_BD")) == 2) {
+        ui::show_message(QStringLiteral("Редактирование только для стандартных заданий"));
+        return;
+    }
+    const int number = ui::int_of(*row, QStringLiteral("NUMTTN"));
+    const QString fio = refdata::padded_text(*row, QStringLiteral("FIO"));
+    if (!db_work([number] { load_task_for_editing(number); }))
+        return;
+    TaskEntryWindow *entry = task_entry_window();
+    entry->prepareEditing(number, fio);
+    entry->showModal();
+}
+
+void TaskEditWindow::deleteTask()
+{
+    const QSqlRecord *row = taskList->current();
+    if (!row)
+        return;
+    const int number = ui::int_of(*row, QStringLiteral("NUMTTN"));
+    db_work([this, number] {
+        mark_task_deleted(number);
+        taskList->load(tasks_to_edit());
+    });
+}
+
+TaskEditWindow *task_edit_window()
+{
+    static TaskEditWindow *instance = new TaskEditWindow;
+    return instance;
+}
+
+} // namespace zire::tasks

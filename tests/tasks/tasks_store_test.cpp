@@ -1,0 +1,245 @@
+// Task statements against a real database: the counter (also from two
+// connections at once), the working table and the saving of every kind of task.
+#include "tasks_fixture.h"
+#include "tasks_store.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+#include <set>
+#include <thread>
+
+using namespace zire;
+using namespace zire::tasks;
+using namespace zire::test;
+
+namespace {
+
+const QString ttn = "select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1 from TTN order by NUMTTN";
+const QString ttn_tc = "select NUMTTN,NUMZ,NUM_TC,TIP_TC,NUMTIP_TC,KODNP,KODSEND,N_NAKLAD,NUM_PK,H_NAK,T_NAK,"
+                       "P_NAK,M_NAK,PLOMBA,PRIZN_TC,DATE1,DATEZ,HF,PRIZ_P from TTN_TC order by NUMTTN,NUMZ";
+
+TankCarRecord car(const QString &number, int product = 1)
+{
+    TankCarRecord r;
+    r.task_number = 7;
+    r.product_key = product;
+    r.tank_car = number;
+    r.type_name = "869";
+    r.type_number = 2;
+    r.passport = "П-1";
+    r.height = "2500.5";
+    r.temperature = "-5.0";
+    r.density = "830.0";
+    r.mass = "60000.0";
+    r.seal = "исправна";
+    r.supplier_key = 2;
+    r.waybill = "Н-17";
+    return r;
+}
+
+} // namespace
+
+TEST(TaskNumbers, FollowPadCheckDigitAndProductCode)
+{
+    EXPECT_EQ(following_task_number(1), 2);
+    EXPECT_EQ(following_task_number(99999998), 99999999);
+    EXPECT_EQ(following_task_number(99999999), 1);
+    EXPECT_EQ(pad_tank_car_number("123"), "00000123");
+    EXPECT_EQ(pad_tank_car_number("12345678"), "12345678");
+    EXPECT_EQ(pad_tank_car_number(""), "");
+    // 5 0 1 2 3 4 5 weighted 2-1-2-1-2-1-2: 10→1, 0, 2, 2, 6, 4, 10→1 = 16, check digit 4.
+    EXPECT_TRUE(tank_car_check_digit_holds("50123454"));
+    EXPECT_FALSE(tank_car_check_digit_holds("50123456"));
+    EXPECT_TRUE(tank_car_check_digit_holds("00000000"));
+    EXPECT_FALSE(tank_car_check_digit_holds("5012345"));
+    EXPECT_FALSE(tank_car_check_digit_holds("5012345A"));
+    for (const char *usable : {"0092", "7", "12", "0050"})
+        EXPECT_TRUE(product_code_usable(usable)) << usable;
+    for (const char *unusable : {"12A4", "A", " 1 2", "009X"})
+        EXPECT_FALSE(product_code_usable(unusable)) << unusable;
+}
+
+TEST(TaskNumbers, ClaimTakesTheCounterAndAdvancesItWrappingAfterTheLast)
+{
+    DbHome home;
+    sql("delete from NUMTTN");
+    EXPECT_EQ(peek_task_number(), 1);
+    // A counter without its row: the first task takes 1.
+    EXPECT_EQ(claim_task_number(), 1);
+    EXPECT_EQ(dump("select * from NUMTTN"), QStringList{"2"});
+    EXPECT_EQ(claim_task_number(), 2);
+    set_counter(99999999);
+    EXPECT_EQ(peek_task_number(), 99999999);
+    EXPECT_EQ(claim_task_number(), 99999999);
+    EXPECT_EQ(dump("select * from NUMTTN"), QStringList{"1"});
+}
+
+// Two PCs on one database save tasks at the same moment: every task gets its
+// own number and the counter ends past all of them.
+TEST(TaskNumbers, TwoConnectionsSavingAtOnceNeverShareANumber)
+{
+    DbHome home;
+    set_counter(99999990);
+    constexpr int per_pc = 20;
+    auto pc = [&](const QString &name, bool simplified) {
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QIBASE", name);
+            c.setDatabaseName(home.gdb);
+            c.setUserName(DbCredentials{}.user);
+            c.setPassword(DbCredentials{}.password);
+            ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+            for (int i = 0; i < per_pc; ++i) {
+                try {
+                    if (simplified)
+                        save_simplified_task(1, QDateTime::currentDateTime(), c);
+                    else
+                        save_operator_task(name, QDateTime::currentDateTime(), c);
+                } catch (const DbError &e) {
+                    ADD_FAILURE() << e.text().toStdString();
+                }
+            }
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::thread a(pc, QStringLiteral("pc-a"), false);
+    std::thread b(pc, QStringLiteral("pc-b"), true);
+    a.join();
+    b.join();
+
+    std::set<int> numbers;
+    for (const QString &row : dump("select NUMTTN from TTN"))
+        numbers.insert(row.toInt());
+    EXPECT_EQ(numbers.size(), size_t(2 * per_pc));
+    // 99999990 … 99999999, then 1 … 30 after the wrap.
+    std::set<int> expected;
+    for (int n = 99999990; n <= 99999999; ++n)
+        expected.insert(n);
+    for (int n = 1; n <= 2 * per_pc - 10; ++n)
+        expected.insert(n);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(counter(), 2 * per_pc - 10 + 1);
+    // Each simplified task's one tank car stands under its own task.
+    EXPECT_EQ(Database::current().scalar("select count(*) from TTN_TC join TTN on TTN.NUMTTN=TTN_TC.NUMTTN "
+                                         "where TTN.TIP_BD=1").toInt(), per_pc);
+}
+
+TEST(WorkingTable, RecordsAreStoredUpdatedDeletedAndRenumbered)
+{
+    DbHome home;
+    seed_reference_data();
+    const QDateTime now(QDate::currentDate(), QTime(9, 5, 7));
+    for (int i = 1; i <= 4; ++i)
+        insert_working_record(i, car(QStringLiteral("0000000%1").arg(i)), now);
+    TankCarRecord second = car("00000002", 2);
+    second.height.clear(); // an empty number field is stored as NULL
+    second.waybill = "x' or '1'='1";
+    update_working_record(2, second);
+    EXPECT_TRUE(tank_car_in_working_table("00000003"));
+    EXPECT_FALSE(tank_car_in_working_table("3"));
+    ASSERT_TRUE(working_record(2).has_value());
+    EXPECT_FALSE(working_record(5).has_value());
+
+    const QString table = "select NUM_Z,NUMTTN,KODNP,NUM_TC,TIP_TC,NUMTIP_TC,PRIZN,DATE1,TIME1,DATEZ,TIMEZ,H_NAK,"
+                          "T_NAK,P_NAK,M_NAK,PLOMBA,KODSEND,N_NAKLAD,NUM_PK,HF,PRIZ_P,P_20 from TTN_TIME order by NUM_Z";
+    EXPECT_EQ(dump(table).value(1), "2|7|2|00000002|869|2|0|today|09:05:07|today|09:05:07|<null>|-5|830|60000|"
+                                    "исправна|2|x' or '1'='1|П-1|0|0|0");
+    EXPECT_EQ(dump(table).value(0), "1|7|1|00000001|869|2|0|today|09:05:07|today|09:05:07|2500.5|-5|830|60000|"
+                                    "исправна|2|Н-17|П-1|0|0|0");
+    // The view joins supplier and product.
+    const Rows view = working_records_to_view();
+    ASSERT_EQ(view.size(), 4);
+    EXPECT_EQ(text_of(view[1], "NAMESEND"), "Роснефть");
+    EXPECT_EQ(text_of(view[1], "NAMENP"), "Дизельное топливо");
+
+    delete_working_record(2, 4);
+    EXPECT_EQ(dump("select NUM_Z,NUM_TC from TTN_TIME order by NUM_Z"),
+              (QStringList{"1|00000001", "2|00000003", "3|00000004"}));
+    delete_working_record(3, 3);
+    EXPECT_EQ(dump("select NUM_Z,NUM_TC from TTN_TIME order by NUM_Z"), (QStringList{"1|00000001", "2|00000003"}));
+    EXPECT_EQ(working_record_count(), 2);
+    clear_working_table();
+    EXPECT_EQ(working_record_count(), 0);
+}
+
+TEST(SavingTasks, StandardTaskTakesTheCounterAndCopiesEveryRecord)
+{
+    DbHome home;
+    seed_reference_data();
+    set_counter(41);
+    const QDateTime now(QDate::currentDate(), QTime(10, 0, 0));
+    insert_working_record(1, car("00000123"), now);
+    insert_working_record(2, car("50123454", 2), now);
+    EXPECT_EQ(save_new_standard_task("Иванов И.И.", now), 41);
+    EXPECT_EQ(counter(), 42);
+    EXPECT_EQ(dump(ttn), QStringList{"41|2|1|Иванов И.И.|0|-1|0|0|today"});
+    EXPECT_EQ(dump(ttn_tc), (QStringList{
+        "41|1|00000123|869|2|1|2|Н-17|П-1|2500.5|-5|830|60000|исправна|0|today|today|0|0",
+        "41|2|50123454|869|2|2|2|Н-17|П-1|2500.5|-5|830|60000|исправна|0|today|today|0|0"}));
+    // The working table stays as it was: the entry window empties it on closing.
+    EXPECT_EQ(working_record_count(), 2);
+
+    // Edited and saved again: the same number, the rows replaced, the counter untouched.
+    load_task_for_editing(41);
+    EXPECT_EQ(dump("select NUM_Z,NUM_TC,PRIZN,YYYY,DATEZ,TIMEZ,PRIZ_P from TTN_TIME order by NUM_Z"),
+              (QStringList{"1|00000123|0|<null>|<null>|<null>|<null>", "2|50123454|0|<null>|<null>|<null>|<null>"}));
+    delete_working_record(1, 2);
+    save_edited_standard_task(41, "Петров П.П.", now);
+    EXPECT_EQ(counter(), 42);
+    EXPECT_EQ(dump(ttn), QStringList{"41|1|1|Петров П.П.|0|-1|0|0|today"});
+    EXPECT_EQ(dump("select NUMTTN,NUMZ,NUM_TC,KODNP,PRIZN_TC,DATEZ,PRIZ_P from TTN_TC"),
+              QStringList{"41|1|50123454|2|0|<null>|<null>"});
+}
+
+TEST(SavingTasks, AFailedSaveLeavesNeitherTaskNorUsedNumber)
+{
+    DbHome home;
+    seed_reference_data();
+    set_counter(1);
+    sql("alter table TTN_TC add constraint NO_BAD check (NUM_TC <> '0000000X')");
+    insert_working_record(1, car("0000000X"), QDateTime::currentDateTime());
+    EXPECT_THROW(save_new_standard_task("Иванов И.И.", QDateTime::currentDateTime()), DbError);
+    EXPECT_EQ(counter(), 1);
+    EXPECT_TRUE(dump("select * from TTN").isEmpty());
+    EXPECT_EQ(working_record_count(), 1);
+
+    // An edited task is not lost when its new rows are refused.
+    sql("insert into TTN(KODP,KODMS,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) values(0,0,5,1,1,'А',0,-1)");
+    sql("insert into TTN_TC(NUMTTN,NUM_TC,NUMZ,PRIZN_TC,KODNP,KODSEND) values(5,'00000001',1,0,1,2)");
+    EXPECT_THROW(save_edited_standard_task(5, "Б", QDateTime::currentDateTime()), DbError);
+    EXPECT_EQ(dump("select NUMTTN,FIO from TTN"), QStringList{"5|А"});
+    EXPECT_EQ(dump("select NUMTTN,NUM_TC from TTN_TC"), QStringList{"5|00000001"});
+}
+
+TEST(SavingTasks, OperatorAndSimplifiedTasks)
+{
+    DbHome home;
+    const QDateTime now(QDate::currentDate(), QTime(11, 12, 13));
+    EXPECT_EQ(save_operator_task("Сидоров С.С.", now), 1);
+    EXPECT_EQ(save_simplified_task(0, now), 2);
+    EXPECT_EQ(save_simplified_task(12, now), 3);
+    EXPECT_EQ(counter(), 4);
+    EXPECT_EQ(dump("select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1,TIME1 from TTN order by NUMTTN"),
+              (QStringList{"1|0|2|Сидоров С.С.|0|-1|0|0|today|11:12:13", "2|0|1||0|-1|0|0|today|11:12:13",
+                           "3|12|1||0|-1|0|0|today|11:12:13"}));
+    const QStringList cars = dump("select NUMTTN,NUMZ,NUM_TC,TIP_TC,KODNP,KODSEND,PRIZN_TC,DATE1,TIME1,DATEZ,TIMEZ,"
+                                  "NUM_PK,PLOMBA,N_NAKLAD,HF,M,P_20 from TTN_TC order by NUMZ");
+    ASSERT_EQ(cars.size(), 12);
+    EXPECT_EQ(cars.first(), "3|1|00000001||-1|-1|0|today|11:12:13|today|11:12:13||||0|0|0");
+    EXPECT_EQ(cars.last(), "3|12|00000012||-1|-1|0|today|11:12:13|today|11:12:13||||0|0|0");
+}
+
+TEST(EditingTasks, DeletedTasksLeaveTheListWithTheirTankCars)
+{
+    DbHome home;
+    save_simplified_task(2, QDateTime::currentDateTime());
+    save_operator_task("О", QDateTime::currentDateTime());
+    EXPECT_EQ(tasks_to_edit().size(), 2);
+    ASSERT_TRUE(editable_task(1).has_value());
+    mark_task_deleted(1);
+    EXPECT_FALSE(editable_task(1).has_value());
+    EXPECT_EQ(dump("select NUMTTN,PRIZN from TTN order by NUMTTN"), (QStringList{"1|4", "2|0"}));
+    EXPECT_EQ(dump("select NUMTTN,PRIZN_TC from TTN_TC"), (QStringList{"1|4", "1|4"}));
+    EXPECT_EQ(tasks_to_edit().size(), 1);
+}
