@@ -26,7 +26,7 @@ OperatorChoiceWindow::OperatorChoiceWindow(QWidget *parent) : ZDialog(QStringLit
     nameEdit = named<QLineEdit>("Edit2", this);
     nameEdit->setMaxLength(49);
     operatorList = new ui::RowList(QStringLiteral("DBGrid2"),
-        {{QStringLiteral("ФИО операторов"), [](const QSqlRecord &r) { return refdata::padded_text(r, "FIO"); }}},
+        {{QStringLiteral("ФИО операторов"), [](const QSqlRecord &r) { return refdata::varchar_text(r, "FIO"); }}},
         this);
     continueButton = named<QPushButton>("Button1", QStringLiteral("Продолжить"), this);
     exitButton = named<QPushButton>("Button2", QStringLiteral("Выход"), this);
@@ -71,7 +71,7 @@ void OperatorChoiceWindow::FormClose() { operatorList->clear(); }
 void OperatorChoiceWindow::copyOperatorName()
 {
     if (const QSqlRecord *row = operatorList->current())
-        nameEdit->setText(refdata::padded_text(*row, QStringLiteral("FIO")));
+        nameEdit->setText(refdata::varchar_text(*row, QStringLiteral("FIO")));
 }
 
 void OperatorChoiceWindow::continueToEntry()

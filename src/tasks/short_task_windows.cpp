@@ -65,7 +65,7 @@ OperatorTaskWindow::OperatorTaskWindow(QWidget *parent) : ZDialog(QStringLiteral
     nameEdit = named<QLineEdit>("Edit2", this);
     nameEdit->setMaxLength(49);
     operatorList = new ui::RowList(QStringLiteral("DBGrid2"),
-        {{QStringLiteral("ФИО операторов"), [](const QSqlRecord &r) { return refdata::padded_text(r, "FIO"); }}},
+        {{QStringLiteral("ФИО операторов"), [](const QSqlRecord &r) { return refdata::varchar_text(r, "FIO"); }}},
         this);
     saveButton = named<QPushButton>("Button1", QStringLiteral("Сохранить"), this);
     exitButton = named<QPushButton>("Button2", QStringLiteral("Выход"), this);
@@ -102,7 +102,7 @@ void OperatorTaskWindow::FormClose() { operatorList->clear(); }
 void OperatorTaskWindow::copyOperatorName()
 {
     if (const QSqlRecord *row = operatorList->current())
-        nameEdit->setText(refdata::padded_text(*row, QStringLiteral("FIO")));
+        nameEdit->setText(refdata::varchar_text(*row, QStringLiteral("FIO")));
 }
 
 void OperatorTaskWindow::saveTask()

@@ -45,7 +45,7 @@ TaskEditWindow::TaskEditWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ttn
     setWindowTitle(QStringLiteral("Редактирование заданий"));
     listHeading = named<QLabel>("Label1", QStringLiteral("Список заданий:"), this);
     taskList = new ui::RowList(QStringLiteral("DBGrid1"),
-        {{QStringLiteral("№ задания"), [](const QSqlRecord &r) { return ui::cell_text(r, "NUMTTN"); }},
+        {{QStringLiteral("№ задания"), [](const QSqlRecord &r) { return text_of(r, "NUMTTN"); }},
          {QStringLiteral("Вид"), kind_text}},
         this, ui::RowList::Stretch::First);
     continueButton = named<QPushButton>("Button1", QStringLiteral("Продолжить"), this);
@@ -84,7 +84,7 @@ void TaskEditWindow::continueTask()
         return;
     }
     const int number = ui::int_of(*row, QStringLiteral("NUMTTN"));
-    const QString fio = refdata::padded_text(*row, QStringLiteral("FIO"));
+    const QString fio = refdata::varchar_text(*row, QStringLiteral("FIO"));
     if (!db_work([number] { load_task_for_editing(number); }))
         return;
     TaskEntryWindow *entry = task_entry_window();

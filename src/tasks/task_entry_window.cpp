@@ -113,11 +113,11 @@ TaskEntryWindow::TaskEntryWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_t
     sealCombo->setCurrentIndex(-1);
 
     productList = new ui::RowList(QStringLiteral("DBGrid1"),
-        {{QStringLiteral("Наименование НП"), [](const QSqlRecord &r) { return ui::cell_text(r, "NAMENP"); }},
-         {QStringLiteral("Код НП"), [](const QSqlRecord &r) { return ui::cell_text(r, "CODENP"); }}},
+        {{QStringLiteral("Наименование НП"), [](const QSqlRecord &r) { return text_of(r, "NAMENP"); }},
+         {QStringLiteral("Код НП"), [](const QSqlRecord &r) { return text_of(r, "CODENP"); }}},
         this, ui::RowList::Stretch::First);
     typeList = new ui::RowList(QStringLiteral("DBGrid3"),
-        {{QStringLiteral("Тип цистерны"), [](const QSqlRecord &r) { return ui::cell_text(r, "NAME"); }}}, this);
+        {{QStringLiteral("Тип цистерны"), [](const QSqlRecord &r) { return text_of(r, "NAME"); }}}, this);
 
     nextButton = named<QPushButton>("Button1", QStringLiteral("Следущая"), this);
     previousButton = named<QPushButton>("Button2", QStringLiteral("Предыдущая"), this);
@@ -323,7 +323,7 @@ void TaskEntryWindow::pickProduct()
                                     "разделе <Установки>-><Нефтепродукты>"));
         return;
     }
-    productNameLabel->setText(refdata::padded_text(*row, QStringLiteral("NAMENP")));
+    productNameLabel->setText(refdata::varchar_text(*row, QStringLiteral("NAMENP")));
 }
 
 void TaskEntryWindow::pickType()
@@ -347,7 +347,7 @@ void TaskEntryWindow::FormShow()
     typeList->clear();
     db_work([this] {
         for (const QSqlRecord &r : refdata::live_suppliers()) {
-            supplierCombo->addItem(refdata::padded_text(r, QStringLiteral("NAMESEND")));
+            supplierCombo->addItem(refdata::varchar_text(r, QStringLiteral("NAMESEND")));
             supplierKeys->addItem(QString::number(ui::int_of(r, QStringLiteral("KODSEND"))));
         }
         supplierCombo->setCurrentIndex(-1);
@@ -405,8 +405,8 @@ void TaskEntryWindow::showRecord()
     } else {
         const QSqlRecord &r = *stored;
         tankCarEdit->setText(text_of(r, QStringLiteral("NUM_TC")));
-        passportEdit->setText(refdata::padded_text(r, QStringLiteral("NUM_PK")));
-        waybillEdit->setText(refdata::padded_text(r, QStringLiteral("N_NAKLAD")));
+        passportEdit->setText(refdata::varchar_text(r, QStringLiteral("NUM_PK")));
+        waybillEdit->setText(refdata::varchar_text(r, QStringLiteral("N_NAKLAD")));
         heightEdit->setText(figure_text(r, QStringLiteral("H_NAK")));
         temperatureEdit->setText(figure_text(r, QStringLiteral("T_NAK")));
         densityEdit->setText(figure_text(r, QStringLiteral("P_NAK")));
@@ -414,7 +414,7 @@ void TaskEntryWindow::showRecord()
         sealCombo->setCurrentIndex(sealCombo->findText(text_of(r, QStringLiteral("PLOMBA"))));
         productList->locate(QStringLiteral("KODNP"), ui::int_of(r, QStringLiteral("KODNP"), -1));
         if (const QSqlRecord *p = productList->current())
-            productNameLabel->setText(refdata::padded_text(*p, QStringLiteral("NAMENP")));
+            productNameLabel->setText(refdata::varchar_text(*p, QStringLiteral("NAMENP")));
         const QString type = text_of(r, QStringLiteral("TIP_TC"));
         // An exact match, or the list stays on its row (a simplified task's
         // placeholder "  " matches no type).

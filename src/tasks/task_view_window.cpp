@@ -16,7 +16,7 @@ namespace zire::tasks {
 namespace {
 ui::RowList::Column column(const char *title, const char *field)
 {
-    return {QString::fromUtf8(title), [f = QString::fromLatin1(field)](const QSqlRecord &r) { return ui::cell_text(r, f); }};
+    return {QString::fromUtf8(title), [f = QString::fromLatin1(field)](const QSqlRecord &r) { return text_of(r, f); }};
 }
 } // namespace
 

@@ -59,15 +59,6 @@ inline void seed_reference_data()
     sql("insert into OPERATOR(KODOP,FIO,CODEOP,DEL) values(2,'Иванов И.И.','',0)");
 }
 
-inline QString focus(QDialog &d) { return d.focusWidget() ? d.focusWidget()->objectName() : QString(); }
-
-template <class T> T *child(QDialog &d, const char *name)
-{
-    T *w = d.findChild<T *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 inline QStringList shown(ui::RowList *list)
 {
     QStringList out;
