@@ -27,16 +27,33 @@ int count_live_consoles()
     return db().scalar(QStringLiteral("select count(*) as F from ADDRPULT where DEL=0")).toInt();
 }
 
-std::optional<Console> current_console()
+Rows live_consoles_after_marking()
 {
-    if (const auto row = first_row(db().select(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"))))
+    return db().select(QStringLiteral("select * from ADDRPULT where  DEL=0"));
+}
+
+namespace {
+std::optional<Console> first_console(const QString &statement)
+{
+    if (const auto row = first_row(db().select(statement)))
         return console_of(*row);
     return std::nullopt;
+}
+} // namespace
+
+std::optional<Console> current_console()
+{
+    return first_console(QStringLiteral("select * from  ADDRPULT where DEL=0 and TEK_P=1"));
+}
+
+std::optional<Console> current_console_at_close()
+{
+    return first_console(QStringLiteral("select * from ADDRPULT  where TEK_P=1  and DEL=0"));
 }
 
 std::optional<int> current_console_power()
 {
-    if (const std::optional<Console> console = current_console())
+    if (const auto console = first_console(QStringLiteral("select * from ADDRPULT  where TEK_P=1 and DEL=0")))
         return console->power;
     return std::nullopt;
 }

@@ -13,9 +13,13 @@ namespace zire {
 Console console_of(const QSqlRecord &row);
 
 Rows live_consoles();
+// The same list, read again after a console was marked current.
+Rows live_consoles_after_marking();
 int count_live_consoles();
-// The live console marked current (TEK_P=1), if any.
+// The live console marked current (TEK_P=1), if any: at start-up, and
+// again when the consoles window closes.
 std::optional<Console> current_console();
+std::optional<Console> current_console_at_close();
 // Its power (POWERPK), read again after editing.
 std::optional<int> current_console_power();
 // The first live console whose power is outside 0..3.

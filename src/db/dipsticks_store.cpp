@@ -39,20 +39,33 @@ int count_live_dipsticks()
     return db().scalar(QStringLiteral("select count(*) as F from MSHTOK where DEL=0")).toInt();
 }
 
-std::optional<Dipstick> current_dipstick(int console_key)
+namespace {
+std::optional<Dipstick> first_dipstick(const QString &statement, int key)
 {
-    if (const auto row = first_row(db().select(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=:Key"),
-                                               {{QStringLiteral("Key"), console_key}})))
+    if (const auto row = first_row(db().select(statement, {{QStringLiteral("Key"), key}})))
         return dipstick_of(*row);
     return std::nullopt;
+}
+} // namespace
+
+std::optional<Dipstick> current_dipstick(int console_key)
+{
+    return first_dipstick(QStringLiteral("select * from  MSHTOK where DEL=0 and TEK=1 and KODP=:Key"), console_key);
+}
+
+std::optional<Dipstick> current_dipstick_at_consoles_close(int console_key)
+{
+    return first_dipstick(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP = :Key"), console_key);
+}
+
+std::optional<Dipstick> current_dipstick_at_dipsticks_close(int console_key)
+{
+    return first_dipstick(QStringLiteral("select * from MSHTOK  where TEK=1  and DEL=0 and KODP=:Key"), console_key);
 }
 
 std::optional<Dipstick> dipstick_by_key(int dipstick_key)
 {
-    if (const auto row = first_row(db().select(QStringLiteral("select * from  MSHTOK where KODMS=:Key"),
-                                               {{QStringLiteral("Key"), dipstick_key}})))
-        return dipstick_of(*row);
-    return std::nullopt;
+    return first_dipstick(QStringLiteral("select * from  MSHTOK where KODMS=:Key"), dipstick_key);
 }
 
 std::optional<QSqlRecord> first_faulty_dipstick(DipstickFault fault)

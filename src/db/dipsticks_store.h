@@ -24,8 +24,11 @@ int count_live_dipsticks();
 // The dipstick a row of MSHTOK describes.
 Dipstick dipstick_of(const QSqlRecord &row);
 
-// The live dipstick of a console marked current (TEK=1), if any.
+// The live dipstick of a console marked current (TEK=1), if any: at
+// start-up, and again when the consoles or the dipsticks window closes.
 std::optional<Dipstick> current_dipstick(int console_key);
+std::optional<Dipstick> current_dipstick_at_consoles_close(int console_key);
+std::optional<Dipstick> current_dipstick_at_dipsticks_close(int console_key);
 // A dipstick by its key KODMS, whether deleted or not.
 std::optional<Dipstick> dipstick_by_key(int dipstick_key);
 

@@ -254,7 +254,7 @@ void ConsolesWindow::markCurrentConsole(Qt::MouseButton button)
     const int key = int_of(row, "KODP");
     db_work([this, key] {
         make_console_current(key);
-        consoleList->load(live_consoles(), "KODP", key);
+        consoleList->load(live_consoles_after_marking(), "KODP", key);
         followConsoleCursor();
     });
 }
@@ -313,7 +313,7 @@ bool ConsolesWindow::FormCloseQuery()
                 return false;
             }
         }
-        const auto current = current_console();
+        const auto current = current_console_at_close();
         if (!current) {
             show_message(QStringLiteral("Хотя бы один адрес пульта должен быть текущим"));
             return quit_or_stay();
@@ -328,7 +328,7 @@ bool ConsolesWindow::FormCloseQuery()
             state.link.console.address = state.chosen.console.address;
             state.link.console.power = state.chosen.console.power;
         }
-        const auto current_stick = current_dipstick(state.chosen.console.key);
+        const auto current_stick = current_dipstick_at_consoles_close(state.chosen.console.key);
         if (!current_stick) {
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();

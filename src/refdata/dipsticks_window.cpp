@@ -239,7 +239,7 @@ bool DipsticksWindow::FormCloseQuery()
                 }
         }
         if (fromMainMenu) {
-            const auto current = current_dipstick(consoleKey);
+            const auto current = current_dipstick_at_dipsticks_close(consoleKey);
             if (!current) {
                 show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
                 // View mode offers no way to mark one, so it reports and lets go.

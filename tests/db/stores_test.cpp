@@ -30,10 +30,15 @@ TEST(Stores, TheCurrentConsoleAndDipstickAndADipstickByKey)
     EXPECT_FALSE(current_console_power());
     seed(db);
 
-    EXPECT_EQ(current_console(), (Console{1, 7, 2, "COM3"}));
+    // Each caller runs its own statement; all of them read the same rows.
+    for (const auto &console : {current_console(), current_console_at_close()})
+        EXPECT_EQ(console, (Console{1, 7, 2, "COM3"}));
     EXPECT_EQ(current_console_power(), 2);
-    EXPECT_EQ(current_dipstick(1), (Dipstick{11, 345, 4, 3, 2}));
-    EXPECT_FALSE(current_dipstick(2)) << "a deleted dipstick is nobody's current one";
+    EXPECT_EQ(live_consoles_after_marking().size(), 1);
+    for (const auto find : {current_dipstick, current_dipstick_at_consoles_close, current_dipstick_at_dipsticks_close}) {
+        EXPECT_EQ(find(1), (Dipstick{11, 345, 4, 3, 2}));
+        EXPECT_FALSE(find(2)) << "a deleted dipstick is nobody's current one";
+    }
     EXPECT_EQ(dipstick_by_key(21), (Dipstick{21, 678, 1, 0, 0})) << "by key, deleted or not";
     EXPECT_FALSE(dipstick_by_key(99));
 }
