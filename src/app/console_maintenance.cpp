@@ -19,13 +19,6 @@ namespace {
 const QString load_question = QStringLiteral("Загрузить данные метроштока в пульт?");
 } // namespace
 
-void adopt_chosen_dipstick()
-{
-    state.link.dipstick.number = state.chosen.dipstick.number;
-    state.link.dipstick.key = state.chosen.dipstick.key;
-    state.link.dipstick.version = state.chosen.dipstick.version;
-}
-
 ConsoleMaintenance::ConsoleMaintenance(MainWindow &window, QTimer *timer)
     : window_(window), runner_(timer, this)
 {
@@ -92,11 +85,9 @@ void ConsoleMaintenance::editConsoles()
             ui::show_message(QStringLiteral("Ошибка открытия порта"));
 
         const Console &chosen = state.chosen.console;
-        Console &link = state.link.console;
+        const Console &link = state.link.console;
         if (chosen.key != link.key || chosen.address != link.address) {
-            link.address = chosen.address;
-            link.key = chosen.key;
-            link.power = chosen.power;
+            state.link.take_console(chosen);
             window_.showLinkConsole();
         }
         if (state.chosen.dipstick.key == state.link.dipstick.key)
@@ -104,7 +95,7 @@ void ConsoleMaintenance::editConsoles()
         if (ui::ask_yes_no(load_question)) {
             sendDipstickParameters(state.chosen.dipstick.key, state.chosen.dipstick.number, false);
         } else {
-            adopt_chosen_dipstick();
+            state.link.dipstick = state.chosen.dipstick;
             window_.showLinkDipstick();
         }
     } catch (const DbError &e) {
@@ -126,7 +117,7 @@ void ConsoleMaintenance::editDipsticks()
                 write_log(QStringLiteral("При смене номера метршт. загрузка новых данных в пульт.\n"));
         } else {
             write_log(QStringLiteral("При смене номера метршт. отказ от загрузки новых данных в пульт.\n"));
-            adopt_chosen_dipstick();
+            state.link.dipstick = state.chosen.dipstick;
             window_.showLinkDipstick();
         }
     } catch (const DbError &e) {
@@ -189,7 +180,7 @@ void ConsoleMaintenance::parametersRead(const ExchangeResult &result)
 
 void ConsoleMaintenance::parametersWritten(const ExchangeResult &result)
 {
-    adopt_chosen_dipstick();
+    state.link.dipstick = state.chosen.dipstick;
     if (result.ok()) {
         ui::show_message(QStringLiteral("Параметры записаны!"));
         write_log(QStringLiteral("Параметры метрштока записаны.\n"));

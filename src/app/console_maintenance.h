@@ -10,7 +10,6 @@ namespace zire {
 class MainWindow;
 
 // The dipstick the settings windows chose becomes the link's.
-void adopt_chosen_dipstick();
 
 class ConsoleMaintenance : public QObject {
     Q_OBJECT

@@ -122,22 +122,17 @@ void loadCurrentConsole(MainWindow &window)
     }
 
     if (const std::optional<Dipstick> dipstick = current_dipstick(state.link.console.key)) {
-        Dipstick &link = state.link.dipstick;
-        link.number = dipstick->number;
-        link.key = dipstick->key;
-        link.version = dipstick->version;
+        state.link.dipstick = *dipstick;
         window.showLinkDipstick();
-        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(link.number));
-        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(link.version));
-        state.chosen.dipstick.number = link.number;
-        state.chosen.dipstick.key = link.key;
-        state.chosen.dipstick.version = link.version;
+        write_log(QStringLiteral("Номер метршт.- %1.\n").arg(dipstick->number));
+        write_log(QStringLiteral("Версия ПУ- %1.\n").arg(dipstick->version));
+        state.chosen.dipstick = *dipstick;
     } else {
         show_dipstick_settings(true, state.link.console.key, state.link.console.address);
         // The window only names the chosen dipstick; without taking it over
         // the link would go on with none (number 0, the hidden key-0 row).
         if (state.chosen.dipstick.key != 0)
-            adopt_chosen_dipstick();
+            state.link.dipstick = state.chosen.dipstick;
         window.showLinkDipstick();
     }
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace zire {
 
 struct Settings {
@@ -51,6 +53,16 @@ struct Dipstick {
 struct ConsoleAndDipstick {
     Console console;
     Dipstick dipstick;
+
+    // Takes a chosen console over. The port stays: it is the one the link
+    // opens, set from the row when the consoles window closes, while a
+    // console chosen before that carries none.
+    void take_console(const Console &chosen)
+    {
+        QString port = std::move(console.port);
+        console = chosen;
+        console.port = std::move(port);
+    }
 };
 
 struct AppState {

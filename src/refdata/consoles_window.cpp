@@ -318,34 +318,21 @@ bool ConsolesWindow::FormCloseQuery()
             show_message(QStringLiteral("Хотя бы один адрес пульта должен быть текущим"));
             return quit_or_stay();
         }
-        state.chosen.console.address = current->address;
-        state.chosen.console.key = current->key;
-        state.chosen.console.power = current->power;
+        state.chosen.console = *current;
         state.link.console.port = current->port;
-        if (state.link.console.key == 0) {
-            // No console was known yet: this one is the link's at once.
-            state.link.console.key = state.chosen.console.key;
-            state.link.console.address = state.chosen.console.address;
-            state.link.console.power = state.chosen.console.power;
-        }
+        // No console was known yet: this one is the link's at once.
+        if (state.link.console.key == 0)
+            state.link.take_console(state.chosen.console);
         const auto current_stick = current_dipstick_at_consoles_close(state.chosen.console.key);
         if (!current_stick) {
             show_message(QStringLiteral("Хотя бы один № метрштока должен быть текущим"));
             return quit_or_stay();
         }
-        const int number = current_stick->number;
-        const int key = current_stick->key;
-        const int version = current_stick->version;
-        if (key == state.link.dipstick.key && number == state.link.dipstick.number) {
+        if (current_stick->key == state.link.dipstick.key && current_stick->number == state.link.dipstick.number)
             // The console already holds this dipstick: only its row may have changed.
-            state.link.dipstick.number = number;
-            state.link.dipstick.key = key;
-            state.link.dipstick.version = version;
-        } else {
-            state.chosen.dipstick.number = number;
-            state.chosen.dipstick.key = key;
-            state.chosen.dipstick.version = version;
-        }
+            state.link.dipstick = *current_stick;
+        else
+            state.chosen.dipstick = *current_stick;
     } catch (const DbError &e) {
         // A broken connection must not hold the window open; the chosen values stay as they were.
         show_message(db_problem_message(e.text()));

@@ -246,9 +246,7 @@ bool DipsticksWindow::FormCloseQuery()
                 if (editMode())
                     return false;
             } else {
-                state.chosen.dipstick.number = current->number;
-                state.chosen.dipstick.key = current->key;
-                state.chosen.dipstick.version = current->version;
+                state.chosen.dipstick = *current;
                 log_settings(QStringLiteral("Выход из установок для метрштока.Данные при выходе:\n"), std::nullopt,
                              state.chosen.dipstick.number, state.chosen.dipstick.version);
             }
