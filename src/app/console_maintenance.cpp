@@ -69,9 +69,9 @@ void ConsoleMaintenance::editConsoles()
     if (!password_passed())
         return;
     try {
-        state.quit_requested = 0;
+        state.quit_requested = false;
         show_console_settings(true);
-        if (state.quit_requested == 1) {
+        if (state.quit_requested) {
             window_.requestEnd();
             window_.close();
             return;

@@ -139,9 +139,9 @@ void MainWindow::writeTaskToConsole()
 void MainWindow::viewConsoles()
 {
     // View mode may still ask "Закрыть приложение?" when nothing is current.
-    state.quit_requested = 0;
+    state.quit_requested = false;
     show_console_settings(false);
-    if (state.quit_requested == 1) {
+    if (state.quit_requested) {
         requestEnd();
         close();
     }

@@ -112,9 +112,9 @@ void loadCurrentConsole(MainWindow &window)
         write_log(QStringLiteral("Адрес ПУ- %1.\n").arg(state.link.console.address));
         window.showLinkConsole();
     } else {
-        state.quit_requested = 0;
+        state.quit_requested = false;
         show_console_settings(true);
-        if (state.quit_requested == 1) {
+        if (state.quit_requested) {
             window.requestEnd();
             return;
         }

@@ -277,7 +277,7 @@ bool ConsolesWindow::FormCloseQuery()
     auto quit_or_stay = [] {
         if (!ui::ask_yes_no(QStringLiteral("Закрыть приложение?")))
             return false;
-        state.quit_requested = 1;
+        state.quit_requested = true;
         return true;
     };
     // Puts the consoles list on a dipstick's console (its dipsticks list then

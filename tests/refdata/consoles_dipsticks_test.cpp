@@ -285,7 +285,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
     EXPECT_EQ(capture.questions, QStringList({"Закрыть приложение?"}));
-    EXPECT_EQ(state.quit_requested, 0);
+    EXPECT_FALSE(state.quit_requested);
 
     right_click_row(w.consoleList, 0);
     EXPECT_EQ(consoles(), QStringList({"1|COM2|12|2|1|0"}));
@@ -322,7 +322,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_EQ(state.chosen.dipstick.number, 345);
     EXPECT_EQ(state.chosen.dipstick.version, 1);
     EXPECT_EQ(state.link.dipstick.key, 0) << "the main window loads the dipstick into the console";
-    EXPECT_EQ(state.quit_requested, 0);
+    EXPECT_FALSE(state.quit_requested);
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join(';').toStdString();
 
     EXPECT_EQ(log_lines(home), QStringList({
@@ -404,7 +404,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(capture.messages, QStringList({"Хотя бы один адрес пульта должен быть текущим"}));
-    EXPECT_EQ(state.quit_requested, 1);
+    EXPECT_TRUE(state.quit_requested);
     EXPECT_EQ(state.chosen.console.key, 0);
 
     // Deleting the last console closes the dipsticks list with it.
@@ -538,7 +538,7 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
             EXPECT_EQ(text_of(*w.dipstickList->current(), "N_MS"), c.dipstick);
         }
         EXPECT_EQ(state.chosen.console.key, 0);
-        EXPECT_EQ(state.quit_requested, 0);
+        EXPECT_FALSE(state.quit_requested);
         EXPECT_TRUE(capture.unexpected.isEmpty());
     }
 }
@@ -580,7 +580,7 @@ TEST(ConsolesWindow, ViewModeSkipsTheDataChecksButStillNeedsTheCurrentPair)
     capture.answer(true);
     w.exitButton->click();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(state.quit_requested, 1);
+    EXPECT_TRUE(state.quit_requested);
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
