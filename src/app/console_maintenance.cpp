@@ -103,7 +103,7 @@ void ConsoleMaintenance::editConsoles()
     }
 }
 
-void ConsoleMaintenance::editDipsticks()
+void ConsoleMaintenance::editLinkConsoleDipsticks()
 {
     if (!password_passed())
         return;

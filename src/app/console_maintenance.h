@@ -22,7 +22,7 @@ public:
     void writeParameters(); // "Запись параметров": the link dipstick's row
     void setClock();        // "Загрузка времени и даты": the PC clock
     void editConsoles();    // "Пульт оператора" -> "Редактирование"
-    void editDipsticks();   // "Метрoшток" -> "Редактирование"
+    void editLinkConsoleDipsticks();   // "Метрoшток" -> "Редактирование"
 
     // The link check of start-up, right after the port was opened.
     void startLinkCheck();

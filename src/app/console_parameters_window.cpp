@@ -43,7 +43,7 @@ void ConsoleParametersWindow::fill(const ConsoleParameters &parameters)
     versionLabel->setText(QString::number(parameters.VERSPO));
 }
 
-void ConsoleParametersWindow::FormShow() { exitButton->setFocus(); }
+void ConsoleParametersWindow::prepareToShow() { exitButton->setFocus(); }
 
 void ConsoleParametersWindow::leave() { accept(); }
 

@@ -13,7 +13,7 @@ class ConsoleParametersWindow : public ui::ZDialog {
 public:
     explicit ConsoleParametersWindow(QWidget *parent = nullptr);
     void fill(const ConsoleParameters &parameters);
-    void FormShow() override;
+    void prepareToShow() override;
     void leave();
 
     QLabel *dipstickNumberLabel, *channelLabel, *powerLabel, *versionLabel;

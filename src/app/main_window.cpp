@@ -169,7 +169,7 @@ void MainWindow::buildMenu()
     item(console, QStringLiteral("Редактирование"), "N2", m, &ConsoleMaintenance::editConsoles);
     item(console, QStringLiteral("Просмотр"), "N3", this, &MainWindow::viewConsoles);
     QMenu *dipstick = setup->addMenu(QStringLiteral("Метрoшток"));
-    item(dipstick, QStringLiteral("Редактирование"), "N31", m, &ConsoleMaintenance::editDipsticks);
+    item(dipstick, QStringLiteral("Редактирование"), "N31", m, &ConsoleMaintenance::editLinkConsoleDipsticks);
     item(dipstick, QStringLiteral("Просмотр"), "N32", this,
          [] { show_dipstick_settings(false, state.link.console.key, state.link.console.address); });
     item(setup, QStringLiteral("Организация-хранитель"), "N_xran1", this, [] { show_custodian(1); });

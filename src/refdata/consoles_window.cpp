@@ -38,19 +38,19 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
 {
     setWindowTitle(QStringLiteral("Установки для пульта оператора"));
 
-    portLabel = named<QLabel>("Label2", QStringLiteral("COM - порт :"), this);
+    portCaption = named<QLabel>("Label2", QStringLiteral("COM - порт :"), this);
     portCombo = named<QComboBox>("ComboBox1", this);
-    addressLabel = named<QLabel>("Label1", QStringLiteral("Адрес пульта оператора :"), this);
+    addressCaption = named<QLabel>("Label1", QStringLiteral("Адрес пульта оператора :"), this);
     addressEdit = named<QLineEdit>("Edit1", this);
     addressEdit->setMaxLength(9);
-    powerLabel = named<QLabel>("Label4", QStringLiteral("Мощность трансивера :"), this);
+    powerCaption = named<QLabel>("Label4", QStringLiteral("Мощность трансивера :"), this);
     powerCombo = named<QComboBox>("ComboBox2", this);
     powerCombo->addItems({"0", "1", "2", "3"});
     powerCombo->setCurrentIndex(-1);
     currentBox = named<QCheckBox>("CheckBox1", QStringLiteral("Текущий"), this);
-    hintLabel = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
+    hintCaption = named<QLabel>("Label3", QStringLiteral("Введите данные и нажмите <Добавить> или <Enter>"), this);
 
-    consolesHeading = named<QLabel>("Label5", QStringLiteral("Адреса пульта оператора :"), this);
+    consolesCaption = named<QLabel>("Label5", QStringLiteral("Адреса пульта оператора :"), this);
     consoleList = new ui::RowList(QStringLiteral("DBGrid1"),
         {{QStringLiteral("COM-порт"), [](const QSqlRecord &r) { return text_of(r, "PORT"); }},
          {QStringLiteral("Адрес пульта"), [](const QSqlRecord &r) { return text_of(r, "ADDR"); }},
@@ -59,8 +59,8 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
         this);
     consoleList->setTypingSearches(false); // typing never moves the cursor
 
-    dipsticksHeading = named<QLabel>("Label6", QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
-    dipsticksConsoleAddress = named<QLabel>("Label7", this);
+    dipsticksCaption = named<QLabel>("Label6", QStringLiteral("Номера метрoштоков для пульта c адресом :"), this);
+    dipsticksConsoleAddressLabel = named<QLabel>("Label7", this);
     // The Latin "c" of "c плотномером" belongs to this window's list only.
     dipstickList = new ui::RowList(QStringLiteral("DBGrid2"),
                           dipstick_columns(QStringLiteral("№ метрoштока"), QStringLiteral("c плотномером")), this);
@@ -72,16 +72,16 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
     exitButton = named<QPushButton>("Button5", QStringLiteral("Выход"), this);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(portLabel, 0, 0);
+    fields->addWidget(portCaption, 0, 0);
     fields->addWidget(portCombo, 0, 1);
-    fields->addWidget(addressLabel, 1, 0);
+    fields->addWidget(addressCaption, 1, 0);
     fields->addWidget(addressEdit, 1, 1);
-    fields->addWidget(powerLabel, 2, 0);
+    fields->addWidget(powerCaption, 2, 0);
     fields->addWidget(powerCombo, 2, 1);
     fields->addWidget(currentBox, 3, 1);
     auto *dipsticks_heading = new QHBoxLayout;
-    dipsticks_heading->addWidget(dipsticksHeading);
-    dipsticks_heading->addWidget(dipsticksConsoleAddress);
+    dipsticks_heading->addWidget(dipsticksCaption);
+    dipsticks_heading->addWidget(dipsticksConsoleAddressLabel);
     dipsticks_heading->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(addButton);
@@ -91,8 +91,8 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
     buttons->addWidget(exitButton);
     auto *all = new QVBoxLayout(this);
     all->addLayout(fields);
-    all->addWidget(hintLabel);
-    all->addWidget(consolesHeading);
+    all->addWidget(hintCaption);
+    all->addWidget(consolesCaption);
     all->addWidget(consoleList, 1);
     all->addLayout(dipsticks_heading);
     all->addWidget(dipstickList, 1);
@@ -100,11 +100,11 @@ ConsolesWindow::ConsolesWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ust
     resize(620, 600);
 
     connect(addButton, &QPushButton::clicked, this, &ConsolesWindow::addConsole);
-    connect(dipsticksButton, &QPushButton::clicked, this, &ConsolesWindow::editDipsticks);
+    connect(dipsticksButton, &QPushButton::clicked, this, &ConsolesWindow::showSelectedConsoleDipsticks);
     connect(deleteButton, &QPushButton::clicked, this, &ConsolesWindow::deleteConsole);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(consoleList, &ui::RowList::mouseReleased, this, &ConsolesWindow::markCurrentConsole);
-    connect(dipstickList, &ui::RowList::mouseReleased, this, &ConsolesWindow::markCurrentDipstick);
+    connect(consoleList, &ui::RowList::mouseReleased, this, &ConsolesWindow::markCurrentConsoleOnRightClick);
+    connect(dipstickList, &ui::RowList::mouseReleased, this, &ConsolesWindow::markCurrentDipstickOnRightClick);
     connect(consoleList, &ui::RowList::cursorMoved, this, [this] { db_work([this] { followConsoleCursor(); }); });
     setUpKeys();
 }
@@ -155,11 +155,11 @@ void ConsolesWindow::followConsoleCursor()
     const QSqlRecord *console = consoleList->current();
     if (!console) {
         dipstickList->clear();
-        dipsticksConsoleAddress->clear();
+        dipsticksConsoleAddressLabel->clear();
         return;
     }
     dipstickList->load(live_dipsticks(int_of(*console, "KODP")), "TEK", 1);
-    dipsticksConsoleAddress->setText(text_of(*console, "ADDR"));
+    dipsticksConsoleAddressLabel->setText(text_of(*console, "ADDR"));
 }
 
 void ConsolesWindow::loadConsoles()
@@ -168,12 +168,12 @@ void ConsolesWindow::loadConsoles()
     followConsoleCursor();
 }
 
-void ConsolesWindow::FormShow()
+void ConsolesWindow::prepareToShow()
 {
     portCombo->clear();
     portCombo->addItems(serial_port_names(ports_folder()));
     portCombo->setCurrentIndex(-1);
-    dipsticksConsoleAddress->clear();
+    dipsticksConsoleAddressLabel->clear();
     db_work([this] {
         refresh_console_count();
         refresh_dipstick_count();
@@ -218,7 +218,7 @@ void ConsolesWindow::addConsole()
     portCombo->setFocus();
 }
 
-void ConsolesWindow::editDipsticks()
+void ConsolesWindow::showSelectedConsoleDipsticks()
 {
     const QSqlRecord *console = consoleList->current();
     if (!console)
@@ -244,7 +244,7 @@ void ConsolesWindow::deleteConsole()
     });
 }
 
-void ConsolesWindow::markCurrentConsole(Qt::MouseButton button)
+void ConsolesWindow::markCurrentConsoleOnRightClick(Qt::MouseButton button)
 {
     if (!editMode() || consoleList->isEmpty() || button != Qt::RightButton)
         return;
@@ -259,7 +259,7 @@ void ConsolesWindow::markCurrentConsole(Qt::MouseButton button)
     });
 }
 
-void ConsolesWindow::markCurrentDipstick(Qt::MouseButton button)
+void ConsolesWindow::markCurrentDipstickOnRightClick(Qt::MouseButton button)
 {
     if (!editMode() || dipstickList->isEmpty() || button != Qt::RightButton || consoleList->isEmpty())
         return;
@@ -271,7 +271,7 @@ void ConsolesWindow::markCurrentDipstick(Qt::MouseButton button)
     });
 }
 
-bool ConsolesWindow::FormCloseQuery()
+bool ConsolesWindow::mayClose()
 {
     // The user may end the program instead of mending the data.
     auto quit_or_stay = [] {

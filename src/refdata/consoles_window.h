@@ -21,16 +21,16 @@ public:
     void setEditMode(bool edit);
     bool editMode() const;
 
-    void FormShow() override;
-    bool FormCloseQuery() override;
+    void prepareToShow() override;
+    bool mayClose() override;
 
     void addConsole(); // "Добавить"
-    void editDipsticks(); // "№ метрoштока": the dipsticks of the selected console
+    void showSelectedConsoleDipsticks(); // "№ метрoштока": the dipsticks of the selected console
     void deleteConsole(); // "Удалить"
-    void markCurrentConsole(Qt::MouseButton button);
-    void markCurrentDipstick(Qt::MouseButton button);
+    void markCurrentConsoleOnRightClick(Qt::MouseButton button);
+    void markCurrentDipstickOnRightClick(Qt::MouseButton button);
 
-    QLabel *addressLabel, *portLabel, *hintLabel, *powerLabel, *consolesHeading, *dipsticksHeading, *dipsticksConsoleAddress;
+    QLabel *addressCaption, *portCaption, *hintCaption, *powerCaption, *consolesCaption, *dipsticksCaption, *dipsticksConsoleAddressLabel;
     QLineEdit *addressEdit;
     QComboBox *portCombo, *powerCombo;
     QCheckBox *currentBox;

@@ -36,23 +36,23 @@ DipsticksWindow::DipsticksWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_u
     consoleAddressCaption = named<QLabel>("Label3", QStringLiteral("Адрес пульта опeратора :"), this);
     consoleAddressLabel = named<QLabel>("Label4", this);
 
-    numberLabel = named<QLabel>("Label1", QStringLiteral("№ метрoштока :"), this);
+    numberCaption = named<QLabel>("Label1", QStringLiteral("№ метрoштока :"), this);
     numberEdit = named<QLineEdit>("Edit1", this);
     numberEdit->setMaxLength(9);
-    channelLabel = named<QLabel>("Label2", QStringLiteral("Частота канала :"), this);
+    channelCaption = named<QLabel>("Label2", QStringLiteral("Частота канала :"), this);
     channelCombo = named<QComboBox>("ComboBox1", this);
     channelCombo->addItems({"1", "2", "3", "4"});
-    powerLabel = named<QLabel>("Label6", QStringLiteral("Мощность передатчика :"), this);
+    powerCaption = named<QLabel>("Label6", QStringLiteral("Мощность передатчика :"), this);
     powerCombo = named<QComboBox>("ComboBox2", this);
     powerCombo->addItems({"0", "1", "2", "3"});
-    versionLabel = named<QLabel>("Label7", QStringLiteral("Версия ПУ :"), this);
+    versionCaption = named<QLabel>("Label7", QStringLiteral("Версия ПУ :"), this);
     versionCombo = named<QComboBox>("ComboBox3", this);
     versionCombo->addItems({QStringLiteral("0 (с плотномером)"), QStringLiteral("1(без плотномера)")});
     for (QComboBox *c : {channelCombo, powerCombo, versionCombo})
         c->setCurrentIndex(-1);
     currentBox = named<QCheckBox>("CheckBox1", QStringLiteral("текущий "), this);
 
-    listHeading = named<QLabel>("Label5", QStringLiteral("№ метрoштоков: "), this);
+    listCaption = named<QLabel>("Label5", QStringLiteral("№ метрoштоков: "), this);
     dipstickList = new ui::RowList(QStringLiteral("DBGrid1"),
                           dipstick_columns(QStringLiteral("№  метрoштока"), QStringLiteral("с плотномером")), this);
     dipstickList->setTypingSearches(false); // typing never moves the cursor
@@ -66,13 +66,13 @@ DipsticksWindow::DipsticksWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_u
     heading->addWidget(consoleAddressLabel);
     heading->addStretch();
     auto *fields = new QGridLayout;
-    fields->addWidget(numberLabel, 0, 0);
+    fields->addWidget(numberCaption, 0, 0);
     fields->addWidget(numberEdit, 0, 1);
-    fields->addWidget(channelLabel, 1, 0);
+    fields->addWidget(channelCaption, 1, 0);
     fields->addWidget(channelCombo, 1, 1);
-    fields->addWidget(powerLabel, 2, 0);
+    fields->addWidget(powerCaption, 2, 0);
     fields->addWidget(powerCombo, 2, 1);
-    fields->addWidget(versionLabel, 3, 0);
+    fields->addWidget(versionCaption, 3, 0);
     fields->addWidget(versionCombo, 3, 1);
     fields->addWidget(currentBox, 4, 1);
     auto *buttons = new QHBoxLayout;
@@ -83,7 +83,7 @@ DipsticksWindow::DipsticksWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_u
     auto *all = new QVBoxLayout(this);
     all->addLayout(heading);
     all->addLayout(fields);
-    all->addWidget(listHeading);
+    all->addWidget(listCaption);
     all->addWidget(dipstickList, 1);
     all->addLayout(buttons);
     resize(560, 460);
@@ -91,7 +91,7 @@ DipsticksWindow::DipsticksWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_u
     connect(addButton, &QPushButton::clicked, this, &DipsticksWindow::addDipstick);
     connect(deleteButton, &QPushButton::clicked, this, &DipsticksWindow::deleteDipstick);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(dipstickList, &ui::RowList::mouseReleased, this, &DipsticksWindow::markCurrentDipstick);
+    connect(dipstickList, &ui::RowList::mouseReleased, this, &DipsticksWindow::markCurrentDipstickOnRightClick);
     setUpKeys();
 }
 
@@ -144,7 +144,7 @@ void DipsticksWindow::prepare(int console_key, int console_address, bool from_ma
 
 void DipsticksWindow::loadDipsticks() { dipstickList->load(live_dipsticks(consoleKey), "TEK", 1); }
 
-void DipsticksWindow::FormShow()
+void DipsticksWindow::prepareToShow()
 {
     numberEdit->clear();
     channelCombo->setCurrentIndex(-1);
@@ -210,7 +210,7 @@ void DipsticksWindow::deleteDipstick()
     });
 }
 
-void DipsticksWindow::markCurrentDipstick(Qt::MouseButton button)
+void DipsticksWindow::markCurrentDipstickOnRightClick(Qt::MouseButton button)
 {
     if (!editMode() || dipstickList->isEmpty() || button != Qt::RightButton)
         return;
@@ -221,7 +221,7 @@ void DipsticksWindow::markCurrentDipstick(Qt::MouseButton button)
     });
 }
 
-bool DipsticksWindow::FormCloseQuery()
+bool DipsticksWindow::mayClose()
 {
     try {
         fill_empty_dipstick_values();

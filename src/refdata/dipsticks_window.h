@@ -29,14 +29,14 @@ public:
     // Everything an opener sets, in one call.
     void prepare(int console_key, int console_address, bool from_main_menu, bool edit);
 
-    void FormShow() override;
-    bool FormCloseQuery() override;
+    void prepareToShow() override;
+    bool mayClose() override;
 
     void addDipstick(); // "Добавить"
     void deleteDipstick(); // "Удалить"
-    void markCurrentDipstick(Qt::MouseButton button);
+    void markCurrentDipstickOnRightClick(Qt::MouseButton button);
 
-    QLabel *numberLabel, *channelLabel, *consoleAddressCaption, *consoleAddressLabel, *listHeading, *powerLabel, *versionLabel;
+    QLabel *numberCaption, *channelCaption, *consoleAddressCaption, *consoleAddressLabel, *listCaption, *powerCaption, *versionCaption;
     QLineEdit *numberEdit;
     QComboBox *channelCombo, *powerCombo, *versionCombo;
     QCheckBox *currentBox;

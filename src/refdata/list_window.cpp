@@ -144,7 +144,7 @@ void ListWindow::layOut(const QList<FieldRow> &rows, const QList<QPushButton *> 
 
 void ListWindow::reopen() { list->load(table_.live_rows()); }
 
-void ListWindow::FormShow()
+void ListWindow::prepareToShow()
 {
     for (QLineEdit *e : fields_)
         e->clear();

@@ -56,7 +56,7 @@ struct ListTable {
 class ListWindow : public ui::ZDialog {
     Q_OBJECT
 public:
-    void FormShow() override;
+    void prepareToShow() override;
     void deleteSelected(); // "Удалить"
     void closeWindow(); // "Выход"
 

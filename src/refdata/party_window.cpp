@@ -43,7 +43,7 @@ PartyWindow::PartyWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ustxran")
     connect(exitButton, &QPushButton::clicked, this, &PartyWindow::closeWindow);
 }
 
-void PartyWindow::FormShow()
+void PartyWindow::prepareToShow()
 {
     setWindowTitle(kind == PartyKind::Bailor ? QStringLiteral("Поклажедатель") : QStringLiteral("Организация-хранитель"));
     nameEdit->setFocus();

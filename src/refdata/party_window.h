@@ -17,7 +17,7 @@ class PartyWindow : public zire::ui::ZDialog {
 public:
     explicit PartyWindow(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void saveParty(); // "Сохранить"
     void closeWindow(); // "Выход"
     bool fieldKey(QLineEdit *edit, int key);

@@ -40,7 +40,7 @@ ProductEditWindow::ProductEditWindow(QWidget *parent) : ZDialog(QStringLiteral("
     ui::on_keys(codeEdit, [this](int key) { return codeEditKey(key); });
 }
 
-void ProductEditWindow::FormShow()
+void ProductEditWindow::prepareToShow()
 {
     nameEdit->setFocus();
     shownName = nameEdit->text();

@@ -13,7 +13,7 @@ class ProductEditWindow : public zire::ui::ZDialog {
 public:
     explicit ProductEditWindow(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void saveProduct(); // "Сохранить"
     void closeWindow(); // "Выход"
     bool nameEditKey(int key);

@@ -37,7 +37,7 @@ StationWindow::StationWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_stn")
     ui::on_keys(nameEdit, [this](int key) { return nameEditKey(key); });
 }
 
-void StationWindow::FormShow()
+void StationWindow::prepareToShow()
 {
     // Centred on the window that opened it (the main window).
     if (QWidget *owner = QApplication::activeWindow(); owner && owner != this)

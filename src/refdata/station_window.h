@@ -14,7 +14,7 @@ class StationWindow : public zire::ui::ZDialog {
 public:
     explicit StationWindow(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void saveStation(); // "Сохранить"
     void closeWindow(); // "Выход"
     bool nameEditKey(int key);

@@ -35,7 +35,7 @@ SupplierEditWindow::SupplierEditWindow(QWidget *parent) : ZDialog(QStringLiteral
     ui::on_keys(nameEdit, [this](int key) { return nameEditKey(key); });
 }
 
-void SupplierEditWindow::FormShow()
+void SupplierEditWindow::prepareToShow()
 {
     nameEdit->setFocus();
     shownName = nameEdit->text();

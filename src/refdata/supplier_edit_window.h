@@ -13,7 +13,7 @@ class SupplierEditWindow : public zire::ui::ZDialog {
 public:
     explicit SupplierEditWindow(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void saveSupplier(); // "Сохранить"
     void closeWindow(); // "Выход"
     bool nameEditKey(int key);

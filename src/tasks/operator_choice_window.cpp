@@ -53,7 +53,7 @@ OperatorChoiceWindow::OperatorChoiceWindow(QWidget *parent) : ZDialog(QStringLit
     });
 }
 
-void OperatorChoiceWindow::FormShow()
+void OperatorChoiceWindow::prepareToShow()
 {
     nameEdit->clear();
     operatorList->clear();
@@ -66,7 +66,7 @@ void OperatorChoiceWindow::FormShow()
     operatorList->setFocus();
 }
 
-void OperatorChoiceWindow::FormClose() { operatorList->clear(); }
+void OperatorChoiceWindow::afterClose() { operatorList->clear(); }
 
 void OperatorChoiceWindow::copyOperatorName()
 {

@@ -14,8 +14,8 @@ class OperatorChoiceWindow : public ui::ZDialog {
     Q_OBJECT
 public:
     explicit OperatorChoiceWindow(QWidget *parent = nullptr);
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
 
     void continueToEntry(); // "Продолжить"
     void copyOperatorName(); // the list's row into the name field

@@ -87,7 +87,7 @@ OperatorTaskWindow::OperatorTaskWindow(QWidget *parent) : ZDialog(QStringLiteral
     connect(operatorList, &ui::RowList::cursorMoved, this, &OperatorTaskWindow::copyOperatorName);
 }
 
-void OperatorTaskWindow::FormShow()
+void OperatorTaskWindow::prepareToShow()
 {
     show_next_number(taskNumberLabel);
     nameEdit->clear();
@@ -97,7 +97,7 @@ void OperatorTaskWindow::FormShow()
     copyOperatorName();
 }
 
-void OperatorTaskWindow::FormClose() { operatorList->clear(); }
+void OperatorTaskWindow::afterClose() { operatorList->clear(); }
 
 void OperatorTaskWindow::copyOperatorName()
 {
@@ -140,7 +140,7 @@ SimplifiedTaskWindow::SimplifiedTaskWindow(QWidget *parent) : ZDialog(QStringLit
     connect(saveButton, &QPushButton::clicked, this, &SimplifiedTaskWindow::saveTask);
 }
 
-void SimplifiedTaskWindow::FormShow()
+void SimplifiedTaskWindow::prepareToShow()
 {
     show_next_number(taskNumberLabel);
     countEdit->clear();

@@ -14,8 +14,8 @@ class OperatorTaskWindow : public ui::ZDialog {
     Q_OBJECT
 public:
     explicit OperatorTaskWindow(QWidget *parent = nullptr);
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
 
     void saveTask(); // "Сохранить"
     void copyOperatorName();
@@ -32,7 +32,7 @@ class SimplifiedTaskWindow : public ui::ZDialog {
     Q_OBJECT
 public:
     explicit SimplifiedTaskWindow(QWidget *parent = nullptr);
-    void FormShow() override;
+    void prepareToShow() override;
 
     void saveTask(); // "Сохранить"
 

@@ -65,14 +65,14 @@ TaskEditWindow::TaskEditWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ttn
     connect(exitButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
-void TaskEditWindow::FormShow()
+void TaskEditWindow::prepareToShow()
 {
     taskList->clear();
     db_work([this] { taskList->load(tasks_to_edit()); });
     taskList->setFocus();
 }
 
-void TaskEditWindow::FormClose() { taskList->clear(); }
+void TaskEditWindow::afterClose() { taskList->clear(); }
 
 void TaskEditWindow::continueTask()
 {

@@ -13,8 +13,8 @@ class TaskEditWindow : public ui::ZDialog {
     Q_OBJECT
 public:
     explicit TaskEditWindow(QWidget *parent = nullptr);
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
 
     void continueTask(); // "Продолжить"
     void deleteTask();   // "Удалить"

@@ -335,7 +335,7 @@ void TaskEntryWindow::pickType()
     typeNumberLabel->setText(text_of(*row, QStringLiteral("NUM")));
 }
 
-void TaskEntryWindow::FormShow()
+void TaskEntryWindow::prepareToShow()
 {
     max_records_ = 100;
     current_record_ = 1;
@@ -374,7 +374,7 @@ void TaskEntryWindow::FormShow()
     showCounters();
 }
 
-void TaskEntryWindow::FormClose()
+void TaskEntryWindow::afterClose()
 {
     db_work([] { clear_working_table(); });
 }

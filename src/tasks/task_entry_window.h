@@ -26,8 +26,8 @@ public:
     void prepareNewTask(const QString &operator_name);
     void prepareEditing(int task_number, const QString &operator_name);
 
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
 
     // Handlers of the buttons.
     void nextRecord();      // "Следущая"

@@ -46,7 +46,7 @@ void TaskViewWindow::setTaskNumber(const QString &number)
     titleLabel->setText(QStringLiteral("Задание № ") + number);
 }
 
-void TaskViewWindow::FormShow()
+void TaskViewWindow::prepareToShow()
 {
     recordList->clear();
     try {
@@ -57,7 +57,7 @@ void TaskViewWindow::FormShow()
     recordList->setFocus();
 }
 
-void TaskViewWindow::FormClose() { recordList->clear(); }
+void TaskViewWindow::afterClose() { recordList->clear(); }
 
 TaskViewWindow *task_view_window()
 {

@@ -13,8 +13,8 @@ public:
     explicit TaskViewWindow(QWidget *parent = nullptr);
     // The title "Задание № " with the task's number.
     void setTaskNumber(const QString &number);
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
 
     QLabel *titleLabel;      // Label1
     ui::RowList *recordList; // DBGrid1

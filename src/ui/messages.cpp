@@ -80,7 +80,7 @@ int exec_modal(QDialog &dialog)
         return QDialog::Rejected;
     }
     dialog.setResult(QDialog::Rejected);
-    dialog.show(); // runs the window's FormShow, without a nested loop
+    dialog.show(); // runs the window's prepareToShow, without a nested loop
     script(dialog);
     if (dialog.isVisible())
         dialog.reject();

@@ -22,7 +22,7 @@ void ZDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        prepareToShow();
 }
 
 void ZDialog::done(int r)
@@ -31,16 +31,16 @@ void ZDialog::done(int r)
         QDialog::done(r);
         return;
     }
-    if (!FormCloseQuery())
+    if (!mayClose())
         return;
-    FormClose();
+    afterClose();
     QDialog::done(r);
 }
 
 void ZDialog::closeEvent(QCloseEvent *e)
 {
     // The frame's close button goes through the same checks as any closing:
-    // QDialog rejects through done(), which runs FormCloseQuery and FormClose
+    // QDialog rejects through done(), which runs mayClose and afterClose
     // once (and keeps the window open, ignoring the event, when refused).
     QDialog::closeEvent(e);
 }

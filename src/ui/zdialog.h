@@ -1,4 +1,4 @@
-// Base of every Zire window: a fixed dialog with FormShow/FormClose hooks.
+// Base of every Zire window: a fixed dialog with prepareToShow, mayClose and afterClose hooks.
 #pragma once
 #include <QDialog>
 
@@ -10,11 +10,11 @@ public:
     explicit ZDialog(const QString &name, QWidget *parent = nullptr);
 
     // Runs when the window is shown (before the user sees it).
-    virtual void FormShow() {}
+    virtual void prepareToShow() {}
     // Runs on every closing, however it happens; return false to keep the
     // window open (a close check refused).
-    virtual bool FormCloseQuery() { return true; }
-    virtual void FormClose() {}
+    virtual bool mayClose() { return true; }
+    virtual void afterClose() {}
 
     // Shows the window modally through the messages module.
     int showModal();

@@ -166,7 +166,7 @@ TEST(Maintenance, DipstickEditingRefusedLoadUpdatesLabelsAndLeavesTheConsole)
     const QString before = s.sim->state();
     script_new_dipstick(s.capture, "777");
     s.capture.answer(false);
-    s.w.maintenance().editDipsticks();
+    s.w.maintenance().editLinkConsoleDipsticks();
     EXPECT_EQ(s.capture.questions, QStringList{"Загрузить данные метроштока в пульт?"});
     EXPECT_EQ(s.w.dipstickNumberLabel->text(), QString("777"));
     EXPECT_EQ(s.w.consoleVersionLabel->text(), QString("1(без плотномера)"));
@@ -182,7 +182,7 @@ TEST(Maintenance, DipstickEditingAcceptedLoadWritesTheParametersIntoTheConsole)
     settings.current_password = "PRIMUL";
     script_new_dipstick(s.capture, "777");
     s.capture.answer(true);
-    s.w.maintenance().editDipsticks();
+    s.w.maintenance().editLinkConsoleDipsticks();
     EXPECT_TRUE(s.log().contains(" При смене номера метршт. загрузка новых данных в пульт.\n"));
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
@@ -301,7 +301,7 @@ TEST(Maintenance, ADipstickWithoutARowIsReportedAndNothingIsLoaded)
         {"dipstick editing, Yes", [](Started &s) {
              script_new_dipstick_777(s.capture, true);
              s.capture.answer(true);
-             s.w.maintenance().editDipsticks();
+             s.w.maintenance().editLinkConsoleDipsticks();
          }},
         {"console editing, Yes", [](Started &s) {
              script_new_dipstick_777(s.capture, false);

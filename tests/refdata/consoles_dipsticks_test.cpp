@@ -277,7 +277,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
     EXPECT_EQ(w.powerCombo->currentIndex(), -1);
     EXPECT_EQ(focused(w), "ComboBox1");
     EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM2|12|2| "}));
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "12");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "12");
 
     // No current console yet: the user chooses to stay and mend it.
     capture.answer(false);
@@ -398,7 +398,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     EXPECT_EQ(state.live_consoles, 1);
     EXPECT_EQ(state.live_dipsticks, 1);
     EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|0| "}));
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "10");
 
     capture.answer(true);
     w.exitButton->click();
@@ -412,7 +412,7 @@ TEST(ConsolesWindow, DeletingTheCurrentConsoleLeavesOnlyTheWayOut)
     w.deleteButton->click();
     EXPECT_EQ(w.consoleList->rowCount(), 0);
     EXPECT_EQ(w.dipstickList->rowCount(), 0);
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "");
     w.deleteButton->click(); // nothing left: nothing happens
     EXPECT_EQ(state.live_consoles, 0);
     EXPECT_TRUE(capture.unexpected.isEmpty());
@@ -430,7 +430,7 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     // "Текущий" draws a blank for 0.
     EXPECT_EQ(grid_texts(w.consoleList), QStringList({"COM1|10|| ", "COM2|20|3|!"}));
     EXPECT_EQ(w.consoleList->currentRow(), 1);
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "20");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "20");
     EXPECT_EQ(grid_texts(w.dipstickList),
               QStringList({"5|1|0| |c плотномером", "6|2|1|!|без плотномера", "7|3|2| |", "8|4|3| |"}));
     EXPECT_EQ(w.dipstickList->currentRow(), 1);
@@ -441,12 +441,12 @@ TEST(ConsolesWindow, ListsDrawCurrentMarksAndVersionWords)
     // Moving the consoles cursor follows with the dipsticks list and the address.
     w.consoleList->selectRow(0);
     EXPECT_EQ(w.dipstickList->rowCount(), 0);
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "10");
     // Typing in a list is not a search: the cursor stays.
     for (const char *t : {"C", "O", "M", "2"})
         ui::press_key(w.consoleList, 0, t);
     EXPECT_EQ(w.consoleList->currentRow(), 0);
-    EXPECT_EQ(w.dipsticksConsoleAddress->text(), "10");
+    EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), "10");
 
     DipsticksWindow m;
     show_dipsticks(m, 2, 20, true, false);
@@ -532,7 +532,7 @@ TEST(ConsolesWindow, CloseCheckInEditModeKeepsTheWindowOpenOnBadRowsInOrder)
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(capture.messages, QStringList({c.message}));
         EXPECT_EQ(capture.questions, c.question ? QStringList({"Закрыть приложение?"}) : QStringList());
-        EXPECT_EQ(w.dipsticksConsoleAddress->text(), c.console);
+        EXPECT_EQ(w.dipsticksConsoleAddressLabel->text(), c.console);
         if (*c.dipstick) {
             EXPECT_EQ(focused(w), "DBGrid2");
             EXPECT_EQ(text_of(*w.dipstickList->current(), "N_MS"), c.dipstick);

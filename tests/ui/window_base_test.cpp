@@ -9,8 +9,8 @@ namespace {
 
 struct Counting : zire::ui::ZDialog {
     Counting() : ZDialog(QStringLiteral("Counting")) {}
-    bool FormCloseQuery() override { ++queries; return allow; }
-    void FormClose() override { ++closes; }
+    bool mayClose() override { ++queries; return allow; }
+    void afterClose() override { ++closes; }
     bool allow = true;
     int queries = 0;
     int closes = 0;

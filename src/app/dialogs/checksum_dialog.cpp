@@ -14,7 +14,7 @@ ChecksumDialog::ChecksumDialog(QWidget *parent)
     escCloses_ = false; // closed by "Сохранить" or the frame only
 }
 
-void ChecksumDialog::FormShow()
+void ChecksumDialog::prepareToShow()
 {
     flagBox->setChecked(settings.checksum_flag == 0);
 }

@@ -10,7 +10,7 @@ class ChecksumDialog : public FlagDialog {
 public:
     explicit ChecksumDialog(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void save() override; // "Сохранить"
     // flagBox ticked = frames carry a checksum (flag 0)
 };

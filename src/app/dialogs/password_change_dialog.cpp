@@ -41,7 +41,7 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget *parent) : ZDialog(QStringLit
     on_keys(passwordEdit, [this](int key) { return passwordKey(key); });
 }
 
-void PasswordChangeDialog::FormShow()
+void PasswordChangeDialog::prepareToShow()
 {
     passwordEdit->clear();
     passwordEdit->setFocus();

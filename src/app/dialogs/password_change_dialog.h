@@ -14,7 +14,7 @@ class PasswordChangeDialog : public zire::ui::ZDialog {
 public:
     explicit PasswordChangeDialog(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void savePassword(); // "Сохранить"
     bool passwordKey(int key);
 

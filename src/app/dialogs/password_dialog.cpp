@@ -31,7 +31,7 @@ PasswordDialog::PasswordDialog(QWidget *parent) : ZDialog(QStringLiteral("TF_par
     on_keys(passwordEdit, [this](int key) { return passwordKey(key); });
 }
 
-void PasswordDialog::FormShow()
+void PasswordDialog::prepareToShow()
 {
     passed = false;
     passwordEdit->clear();

@@ -18,7 +18,7 @@ class PasswordDialog : public zire::ui::ZDialog {
 public:
     explicit PasswordDialog(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     bool passwordKey(int key);
 
     PasswordMode mode = PasswordMode::Check; // set by the caller

@@ -41,7 +41,7 @@ TimerDialog::TimerDialog(QWidget *parent) : ZDialog(QStringLiteral("TF_tout"), p
     on_keys(pollDelayEdit, [this](int key) { return pollDelayKey(key); });
 }
 
-void TimerDialog::FormShow()
+void TimerDialog::prepareToShow()
 {
     mainIntervalEdit->setText(QString::number(settings.main_interval));
     pollDelayEdit->setText(QString::number(settings.poll_delay));

@@ -13,7 +13,7 @@ class TimerDialog : public zire::ui::ZDialog {
 public:
     explicit TimerDialog(QWidget *parent = nullptr);
 
-    void FormShow() override;
+    void prepareToShow() override;
     void save(); // "Сохранить"
     bool mainIntervalKey(int key);
     bool pollDelayKey(int key);

@@ -13,12 +13,12 @@ TraceDialog::TraceDialog(QWidget *parent)
 {
 }
 
-void TraceDialog::FormShow()
+void TraceDialog::prepareToShow()
 {
     flagBox->setChecked(settings.trace_flag != 0);
 }
 
-void TraceDialog::FormClose()
+void TraceDialog::afterClose()
 {
     // Every closing saves, so start-up always finds VP.dat afterwards.
     store_flag(settings.trace_flag, flagBox->isChecked() ? 1 : 0, QStringLiteral("VP.dat"));

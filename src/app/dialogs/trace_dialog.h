@@ -10,8 +10,8 @@ class TraceDialog : public FlagDialog {
 public:
     explicit TraceDialog(QWidget *parent = nullptr);
 
-    void FormShow() override;
-    void FormClose() override;
+    void prepareToShow() override;
+    void afterClose() override;
     void save() override; // "Сохранить"
     // flagBox ticked = write the exchange trace
 };
