@@ -2,6 +2,7 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace zire::ui {
@@ -31,15 +32,32 @@ bool Capture::takeScript(const QString &window, Script &s)
     return false;
 }
 
+std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(icon, application_title, text, QMessageBox::Ok,
+                                             QApplication::activeWindow());
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    return box;
+}
+
+std::unique_ptr<QMessageBox> make_question_box(const QString &text)
+{
+    // Qt's own translations are not loaded: the operator reads Russian.
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, question_caption, text,
+                                             QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
 void show_message(const QString &text)
 {
     if (g_capture) {
         g_capture->messages.append(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, application_title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    make_message_box(QMessageBox::NoIcon, text)->exec();
 }
 
 void show_error(const QString &text)
@@ -48,9 +66,7 @@ void show_error(const QString &text)
         g_capture->messages.append(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, application_title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    make_message_box(QMessageBox::Critical, text)->exec();
 }
 
 bool ask_yes_no(const QString &text)
@@ -62,10 +78,7 @@ bool ask_yes_no(const QString &text)
             g_capture->unexpected.append(QStringLiteral("question: ") + text);
         return yes;
     }
-    QMessageBox box(QMessageBox::Question, question_caption, text,
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return make_question_box(text)->exec() == QMessageBox::Yes;
 }
 
 int exec_modal(QDialog &dialog)

@@ -2,9 +2,11 @@
 // through here, so tests can read the texts, answer and script windows.
 #pragma once
 #include <QDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace zire::ui {
 
@@ -51,5 +53,9 @@ private:
     QList<QPair<QString, Script>> scripts_;
     Capture *previous_;
 };
+
+// The boxes the functions above show, built but not shown.
+std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, const QString &text);
+std::unique_ptr<QMessageBox> make_question_box(const QString &text);
 
 } // namespace zire::ui
