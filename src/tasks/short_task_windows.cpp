@@ -1,6 +1,7 @@
 // Operator task window and simplified task window.
 #include "short_task_windows.h"
 
+#include "list_window.h"
 #include "database.h"
 #include "keys.h"
 #include "messages.h"
@@ -14,22 +15,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using zire::refdata::db_work;
 using zire::ui::named;
 
 namespace zire::tasks {
 
 namespace {
-
-bool db_work(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        ui::show_message(db_problem_message(e.text()));
-        return false;
-    }
-}
 
 // The number the next task would get, as the window opens; the number is
 // taken for good only when the task is saved.

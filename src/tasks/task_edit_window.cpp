@@ -1,6 +1,7 @@
 // Editing window of formed tasks.
 #include "task_edit_window.h"
 
+#include "list_window.h"
 #include "database.h"
 #include "messages.h"
 #include "refdata_store.h"
@@ -12,22 +13,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+using zire::refdata::db_work;
 using zire::ui::named;
 
 namespace zire::tasks {
 
 namespace {
-
-bool db_work(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        ui::show_message(db_problem_message(e.text()));
-        return false;
-    }
-}
 
 QString kind_text(const QSqlRecord &r)
 {

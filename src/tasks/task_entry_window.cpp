@@ -1,6 +1,7 @@
 // Entry window of a standard task.
 #include "task_entry_window.h"
 
+#include "list_window.h"
 #include "keys.h"
 #include "messages.h"
 #include "refdata_store.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using zire::refdata::db_work;
 using zire::ui::named;
 using zire::ui::refuse;
 using zire::ui::show_message;
@@ -31,17 +33,6 @@ const QString editing_caption = QStringLiteral("Редактирование з�
 
 // The decimal separator: the program formats numbers with a point everywhere.
 const QChar separator = QLatin1Char('.');
-
-bool db_work(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        show_message(db_problem_message(e.text()));
-        return false;
-    }
-}
 
 // Calls `handler` when the field loses the focus to another control of the window.
 class FocusOutFilter : public QObject {
