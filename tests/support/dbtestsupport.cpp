@@ -8,6 +8,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace zire::test {
 
 static QString template_database()
@@ -57,5 +62,18 @@ QString open_database(const TempHome &home)
 
 DbHome::DbHome() : gdb(open_database(*this)) {}
 DbHome::~DbHome() { Database::current().close(); }
+
+bool server_listening()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(3050);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
 
 } // namespace zire::test

@@ -18,4 +18,7 @@ public:
     QString gdb;
 };
 
+// True when a Firebird server answers on 127.0.0.1:3050; the server tests skip without one.
+bool server_listening();
+
 } // namespace zire::test
