@@ -1,6 +1,6 @@
 // Statements of writing a task into the console, the fields a tank car
 // carries on the wire, and the pace of a write. Every value goes in as a
-// bound parameter; every statement runs in its own transaction and throws
+// bound parameter; every call runs in one transaction of its own and throws
 // zire::DbError with the driver's text.
 #pragma once
 #include "database.h"
@@ -11,11 +11,13 @@
 
 namespace zire::transfer {
 
-// Tasks that may be written (again): formed (0), partly written (-1), written (1).
+// Tasks that may be written (again): formed (0), partly written (-1), written
+// (1); NUMTTN, KOL_TC and TIP_BD.
 Rows tasks_to_write();
 // The task's row, whatever its state.
 std::optional<QSqlRecord> task_to_write(int task);
-// The tank cars of a task with their products, in the order of the write (NUMZ).
+// The tank cars of a task in the order of the write (NUMZ): NUM_TC, TIP_TC,
+// and NAMENP and CODENP of their products.
 Rows tank_cars_to_write(int task);
 
 // The operator lets an unfinished task be overwritten: its tank cars in the
