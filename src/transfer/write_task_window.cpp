@@ -94,6 +94,10 @@ WriteTaskWindow::WriteTaskWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_p
     recordTimer->setTimerType(Qt::PreciseTimer);
     questionRunner = new ExchangeRunner(questionTimer, this);
     recordRunner = new ExchangeRunner(recordTimer, this);
+    // The next request goes out as soon as an answer is judged: only the
+    // line's own waits set the pace of a write.
+    questionRunner->setSendAtOnce(true);
+    recordRunner->setSendAtOnce(true);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(promptLabel, 0, 0, 1, 3);
@@ -491,25 +495,32 @@ void WriteTaskWindow::judgeRecord(const ExchangeResult &result)
         }
     }
     write_retries_ = 0;
-    if (phase_ == Phase::Records)
-        recordConfirmed();
-    if (write_step_ <= write_count_) {
+    const bool confirmed = phase_ == Phase::Records;
+    const int confirmed_row = record_row_;
+    const int next = write_step_;
+    if (confirmed)
+        ++record_row_;
+    const bool more = write_step_ <= write_count_;
+    if (more) {
+        // The next record goes out first: marking the confirmed one takes
+        // the database's time while the console prepares its answer.
         phase_ = Phase::Records;
         setStatus(loading_record_text(write_step_));
         sendRecord(write_step_);
         ++write_step_;
-        return;
     }
-    completeWrite();
+    if (confirmed)
+        recordConfirmed(confirmed_row, next);
+    if (!more)
+        completeWrite();
 }
 
-void WriteTaskWindow::recordConfirmed()
+void WriteTaskWindow::recordConfirmed(int row, int next_record)
 {
-    mark_tank_car_written(write_task_, records_[record_row_].value(QStringLiteral("NUM_TC")).toString());
-    ++record_row_;
-    tankCarList->setCurrentRow(std::min(record_row_, int(records_.size()) - 1));
+    mark_tank_car_written(write_task_, records_[row].value(QStringLiteral("NUM_TC")).toString());
+    tankCarList->setCurrentRow(std::min(row + 1, int(records_.size()) - 1));
     // Where a continuation goes on should the program end before the next answer.
-    keepResume(write_step_, write_task_);
+    keepResume(next_record, write_task_);
     pace_.recordWritten(clock_.elapsed());
     showProgress();
 }

@@ -75,7 +75,8 @@ private:
     void openRecords(int task, int stand_on_record);
     void sendAttributes();
     void sendRecord(int n);
-    void recordConfirmed();
+    // The console confirmed the record of the tank car at `row`; the write goes on with `next_record`.
+    void recordConfirmed(int row, int next_record);
     void completeWrite();
     void refuseContinuation();
     void breakOff(int r);

@@ -29,12 +29,15 @@ TEST_P(WriteTaskRefused, StopsAndKeepsWhatLetsTheWriteGoOn)
     const Refusal &c = GetParam();
     add_task(15, five_cars);
     open(15);
+    // Set before the frame of the step comes in: the console judges a frame as it arrives.
     const QString mode = QString::fromUtf8(c.mode);
     if (c.at < 0)
         sim->command(mode);
-    else
-        atRecord(c.at, [&] { sim->command(mode); });
+    else if (c.at > 0)
+        afterSent(c.at - 1, [&] { sim->command(mode); });
     window->loadButton->click();
+    if (c.at == 0)
+        sim->command(mode); // the question went out with the click
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(commands(), c.commands);
@@ -71,8 +74,8 @@ TEST_F(WriteTask, ALostAnswerIsSentAgainUpToFiveTimesThenTheWriteBreaksOff)
 {
     add_task(15, five_cars);
     open(15);
-    atRecord(2, [&] { sim->command("fault drop 2"); });
-    atRecord(4, [&] { sim->command("fault drop 5"); });
+    afterSent(2, [&] { sim->command("fault drop 2"); });
+    afterSent(4, [&] { sim->command("fault drop 5"); });
     window->loadButton->click();
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 2", "47 2", "47 3", "47 4", "47 4",
@@ -90,8 +93,8 @@ TEST_F(WriteTask, ASplitAnswerIsGatheredAndASpoiltOneSentAgain)
     add_task(15, five_cars);
     open(15);
     // Longer than a tick: the first read finds half an answer.
-    atRecord(2, [&] { sim->command("fault split 150"); });
-    atRecord(4, [&] { sim->command("fault checksum"); });
+    afterSent(2, [&] { sim->command("fault split 150"); });
+    afterSent(4, [&] { sim->command("fault checksum"); });
     window->loadButton->click();
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 3", "47 4", "47 4", "47 5"}));
@@ -119,7 +122,7 @@ TEST_F(WriteTask, LostAttributesAreNotSentAgain)
 {
     add_task(15, five_cars);
     open(15);
-    atRecord(0, [&] { sim->command("fault drop 1"); });
+    afterSent(0, [&] { sim->command("fault drop 1"); });
     window->loadButton->click();
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5"}));
@@ -133,12 +136,13 @@ TEST_F(WriteTask, ADatabaseFailureStopsTheWriteAndTheContinuationFinishesIt)
 {
     add_task(15, five_cars);
     open(15);
-    atRecord(3, [&] { Database::current().close(); });
+    afterSent(3, [&] { Database::current().close(); });
     window->loadButton->click();
     ASSERT_TRUE(writeEnds());
     ASSERT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n")) << capture.messages[0].toStdString();
-    EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 3"}));
+    // Record 4 went out before the confirmation of record 3 failed to be marked.
+    EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 3", "47 4"}));
     EXPECT_EQ(resumeFile(), (QVector<qint32>{3, 15})) << "record 3 is not marked: the write goes on there";
     EXPECT_TRUE(window->continueButton->isEnabled());
     EXPECT_TRUE(window->statusLabel->text().isEmpty());
@@ -159,13 +163,13 @@ TEST_F(WriteTask, ClosingTheWindowStopsTheWriteAtOnce)
 {
     add_task(15, five_cars);
     open(15);
-    atRecord(3, [&] { window->close(); });
+    afterSent(3, [&] { window->close(); });
     window->loadButton->click();
     ASSERT_TRUE(writeEnds());
     EXPECT_FALSE(window->questionTimer->isActive());
     EXPECT_FALSE(window->recordTimer->isActive());
     wait_until([] { return false; }, 3 * (settings.main_interval + settings.poll_delay));
-    EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2"})) << "record 3 never went out";
+    EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 3"})) << "nothing after record 3";
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_EQ(states(15), QString("-1: -1 -1 0 0 0"));
     EXPECT_EQ(resumeFile(), (QVector<qint32>{3, 15}));

@@ -191,9 +191,9 @@ protected:
         ASSERT_TRUE(writeEnds());
     }
 
-    // Runs `action` once, right after the window has queued record n (0: the
-    // attributes), before the frame goes out.
-    void atRecord(int n, std::function<void()> action)
+    // Runs `action` once, right after the frame of record n (0: the
+    // attributes) went out; the console answers it only at the poll.
+    void afterSent(int n, std::function<void()> action)
     {
         auto fired = std::make_shared<bool>(false);
         auto check = [this, n, action, fired] {

@@ -21,7 +21,7 @@ protected:
     {
         add_task(15, five_cars);
         open(15);
-        atRecord(3, [this] { sim->command("fault drop 5"); });
+        afterSent(3, [this] { sim->command("fault drop 5"); });
         window->loadButton->click();
         ASSERT_TRUE(writeEnds());
         ASSERT_EQ(resumeFile(), (QVector<qint32>{3, 15}));
@@ -42,7 +42,7 @@ TEST_P(WriteTaskContinued, GoesOnWithTheRecordThatFailed)
         restart();
     EXPECT_TRUE(window->continueButton->isEnabled());
     QStringList midway;
-    atRecord(4, [&] {
+    afterSent(4, [&] {
         midway << window->statusLabel->text() << window->progressBar->text().left(15)
                << window->taskNumberLabel->text();
     });
@@ -129,7 +129,7 @@ TEST_F(WriteTask, AWriteKilledMidwayIsContinuedAndEveryRecordIsInTheConsoleOnce)
     const QVector<qint32> resume = resumeFile();
     ASSERT_EQ(resume.size(), 2);
     EXPECT_EQ(resume[1], 15);
-    EXPECT_GE(resume[0], 3) << "records 1 and 2 were confirmed before record 3 went out";
+    EXPECT_GE(resume[0], 2) << "record 1 was marked before record 3 went out";
     frames();
     restart();
     ASSERT_TRUE(window->continueButton->isEnabled());

@@ -42,7 +42,7 @@ TEST_F(WriteTask, AStandardTaskGoesIntoTheConsoleCarByCar)
     EXPECT_FALSE(window->loadButton->isEnabled());
     EXPECT_TRUE(window->progressBar->isVisible());
     QStringList midway;
-    atRecord(3, [&] {
+    afterSent(3, [&] {
         midway << window->statusLabel->text() << window->progressBar->text().left(26)
                << QString::number(window->progressBar->value()) << states(15)
                << QString::number(resumeFile().value(0)) + "," + QString::number(resumeFile().value(1));
