@@ -31,8 +31,7 @@ class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     QList<QObject *> timed;
-    qint64 longest_ns = 0;
-    qint64 total_ns = 0;
+    QList<qint64> ticks_ns;
 
     bool notify(QObject *receiver, QEvent *e) override
     {
@@ -41,9 +40,7 @@ public:
         QElapsedTimer t;
         t.start();
         const bool done = QApplication::notify(receiver, e);
-        const qint64 ns = t.nsecsElapsed();
-        longest_ns = std::max(longest_ns, ns);
-        total_ns += ns;
+        ticks_ns << t.nsecsElapsed();
         return done;
     }
 };
@@ -69,7 +66,9 @@ int main(int argc, char **argv)
     const QCommandLineOption timers_opt(QStringLiteral("timers"),
         QStringLiteral("Main interval/poll delay pairs in ms (default 200/800,200/200)."),
         QStringLiteral("list"), QStringLiteral("200/800,200/200"));
-    cli.addOptions({cars_opt, timers_opt});
+    const QCommandLineOption trace_opt(QStringLiteral("trace"),
+        QStringLiteral("Keep the exchange trace (protPO.txt) of the runs in this file."), QStringLiteral("file"));
+    cli.addOptions({cars_opt, timers_opt, trace_opt});
     cli.process(app);
     const int cars = std::clamp(cli.value(cars_opt).toInt(), 1, 99);
 
@@ -91,6 +90,7 @@ int main(int argc, char **argv)
         return 1;
     }
     load_resume_files();
+    settings.trace_flag = cli.isSet(trace_opt) ? 1 : 0;
 
     QProcess sim;
     sim.start(bin + "/zire-console-sim", {"--port", "COM1"});
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         }
         capture.messages.clear();
         exchanges = 0;
-        app.longest_ns = app.total_ns = 0;
+        app.ticks_ns.clear();
         window.show();
         window.standOnTask(task);
         QEventLoop loop;
@@ -154,11 +154,19 @@ int main(int argc, char **argv)
         const double pace = settings.main_interval + settings.poll_delay;
         const double ratio = ms / (exchanges * pace);
         all_met = all_met && ratio <= 1.02;
+        QList<qint64> ticks = app.ticks_ns;
+        std::sort(ticks.begin(), ticks.end());
+        const auto at = [&ticks](double q) { return ticks.isEmpty() ? 0.0 : ticks[int(q * (ticks.size() - 1))] / 1e6; };
         std::printf("timers %d/%d ms: %d exchanges in %.1f s, %.1f ms each; elapsed / (exchanges x %.0f ms) = %.3f "
-                    "(goal <= 1.02); longest tick %.1f ms, all ticks %.2f s\n",
-                    settings.main_interval, settings.poll_delay, exchanges, ms / 1000, ms / exchanges, pace, ratio,
-                    app.longest_ns / 1e6, app.total_ns / 1e9);
+                    "(goal <= 1.02)\n",
+                    settings.main_interval, settings.poll_delay, exchanges, ms / 1000, ms / exchanges, pace, ratio);
+        std::printf("    %lld ticks: median %.2f ms, 90 %% %.2f ms, 99 %% %.2f ms, longest %.1f ms\n",
+                    qlonglong(ticks.size()), at(0.5), at(0.9), at(0.99), at(1.0));
         std::fflush(stdout);
+    }
+    if (cli.isSet(trace_opt)) {
+        QFile::remove(cli.value(trace_opt));
+        QFile::copy(home.path() + "/data/Zire/protPO.txt", cli.value(trace_opt));
     }
     close_port();
     sim.write("quit\n");
