@@ -502,6 +502,9 @@ void WriteTaskWindow::judgeRecord(const ExchangeResult &result)
         ++record_row_;
     const bool more = write_step_ <= write_count_;
     if (more) {
+        // The pace of the records counts from the first of them.
+        if (!confirmed)
+            pace_.start(pace_.done(), write_count_, clock_.elapsed());
         // The next record goes out first: marking the confirmed one takes
         // the database's time while the console prepares its answer.
         phase_ = Phase::Records;
@@ -527,16 +530,18 @@ void WriteTaskWindow::recordConfirmed(int row, int next_record)
 
 void WriteTaskWindow::completeWrite()
 {
+    // The task is written in the database before the operator reads the
+    // box, which may stay open for a long time.
     const QString number = QString::number(write_task_);
     setStatus({});
-    ui::show_message(QStringLiteral("Загрузка задания № ") + number + QStringLiteral(" закончена"));
-    write_log(QStringLiteral("Загрузка задания № ") + number + QStringLiteral(" закончена.\n"));
     mark_task_written(write_task_, state.link.console.key, state.link.dipstick.key, QDateTime::currentDateTime());
+    write_log(QStringLiteral("Загрузка задания № ") + number + QStringLiteral(" закончена.\n"));
     records_.clear();
     write_resume_ = false;
     keepResume(0, 0);
     stopWrite();
     showTaskList(write_task_);
+    ui::show_message(QStringLiteral("Загрузка задания № ") + number + QStringLiteral(" закончена"));
 }
 
 void WriteTaskWindow::refuseContinuation()
