@@ -9,6 +9,7 @@ using namespace zire::test;
 namespace {
 
 struct Refusal {
+    const char *name;
     const char *mode;   // the simulator's mode from then on
     int at;             // -1 the question, 0 the attributes, n record n
     const char *message;
@@ -52,23 +53,24 @@ TEST_P(WriteTaskRefused, StopsAndKeepsWhatLetsTheWriteGoOn)
 INSTANTIATE_TEST_SUITE_P(
     Status, WriteTaskRefused,
     ::testing::Values(
-        Refusal{"mode wrong", -1, "Проверьте пульт!Выставлен неверный режим  !", {"43"},
+        Refusal{"WrongModeToTheQuestion", "mode wrong", -1, "Проверьте пульт!Выставлен неверный режим  !", {"43"},
                 "Timer2 StatusPO.Err = -1 Timer2 StatusPO.ErrPO = 255.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode bad-format", -1, "Неверный формат посылки!", {"43"},
+        Refusal{"BadFormatToTheQuestion", "mode bad-format", -1, "Неверный формат посылки!", {"43"},
                 "Timer2 StatusPO.Err = -1 Timer2 StatusPO.ErrPO = 254.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode wrong", 0, "Проверьте пульт!Выставлен неверный режим  !", {"43", "44 1 15 5"},
+        Refusal{"WrongModeToTheAttributes", "mode wrong", 0, "Проверьте пульт!Выставлен неверный режим  !", {"43", "44 1 15 5"},
                 "Выставлен неверный режим.Шаг - 0.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode bad-format", 0, "Неверный формат посылки!", {"43", "44 1 15 5"},
+        Refusal{"BadFormatToTheAttributes", "mode bad-format", 0, "Неверный формат посылки!", {"43", "44 1 15 5"},
                 "Неверный формат посылки.Шаг - 0.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode wrong", 1, "Проверьте пульт!Выставлен неверный режим  !", {"43", "44 1 15 5", "47 1"},
+        Refusal{"WrongModeToRecord1", "mode wrong", 1, "Проверьте пульт!Выставлен неверный режим  !", {"43", "44 1 15 5", "47 1"},
                 "Выставлен неверный режим.Шаг - 1.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode bad-format", 1, "Неверный формат посылки!", {"43", "44 1 15 5", "47 1"},
+        Refusal{"BadFormatToRecord1", "mode bad-format", 1, "Неверный формат посылки!", {"43", "44 1 15 5", "47 1"},
                 "Неверный формат посылки.Шаг - 1.", "0: 0 0 0 0 0", {0, 0}},
-        Refusal{"mode wrong", 3, "Проверьте пульт!Выставлен неверный режим  !",
+        Refusal{"WrongModeToRecord3", "mode wrong", 3, "Проверьте пульт!Выставлен неверный режим  !",
                 {"43", "44 1 15 5", "47 1", "47 2", "47 3"}, "Выставлен неверный режим.Шаг - 3.",
                 "-1: -1 -1 0 0 0", {3, 15}},
-        Refusal{"mode bad-format", 3, "Неверный формат посылки!", {"43", "44 1 15 5", "47 1", "47 2", "47 3"},
-                "Неверный формат посылки.Шаг - 3.", "-1: -1 -1 0 0 0", {3, 15}}));
+        Refusal{"BadFormatToRecord3", "mode bad-format", 3, "Неверный формат посылки!", {"43", "44 1 15 5", "47 1", "47 2", "47 3"},
+                "Неверный формат посылки.Шаг - 3.", "-1: -1 -1 0 0 0", {3, 15}}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 TEST_F(WriteTask, ALostAnswerIsSentAgainUpToFiveTimesThenTheWriteBreaksOff)
 {

@@ -107,6 +107,26 @@ TEST_F(WriteTaskBrokenOff, TheContinuationAsksItsQuestionAgainWhenTheAnswerIsLos
     EXPECT_EQ(consoleRecords(), all_five);
 }
 
+TEST_F(WriteTask, AContinuationWhoseConsoleNumberTwoTasksShareIsRefused)
+{
+    // Task 70000 broke off at record 3; the console holds 4464, its low 16 bits.
+    add_task(70000, five_cars, -1);
+    add_task(4464, {{"00000001", "25", 1, 1}}, 1);
+    settings.write_resume[0] = 3;
+    settings.write_resume[1] = 70000;
+    save_write_resume();
+    consoleHolds(1, 4464, 1);
+    open();
+    window->continueButton->click();
+    ASSERT_TRUE(writeEnds());
+    EXPECT_EQ(capture.messages, QStringList{"Задание с таким номером в пульте не однозначно!"});
+    EXPECT_EQ(commands(), QStringList{"43"});
+    EXPECT_EQ(states(70000), QString("-1: 0 0 0 0 0"));
+    EXPECT_EQ(states(4464), QString("1: 1"));
+    EXPECT_EQ(resumeFile(), (QVector<qint32>{3, 70000}));
+    EXPECT_TRUE(window->continueButton->isEnabled());
+}
+
 TEST_F(WriteTask, AWriteKilledMidwayIsContinuedAndEveryRecordIsInTheConsoleOnce)
 {
     add_task(15, five_cars);
