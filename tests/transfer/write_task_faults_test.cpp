@@ -19,7 +19,7 @@ struct Refusal {
     QVector<qint32> resume;
 };
 
-void PrintTo(const Refusal &r, std::ostream *os) { *os << r.mode << " at " << r.at; }
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
 
 } // namespace
 
