@@ -7,6 +7,7 @@
 #include "text1251.h"
 #include "volume.h"
 
+#include <QRegularExpression>
 #include <QTime>
 
 #include <optional>
@@ -223,6 +224,58 @@ void store_operator_result(Statements &run, const Record &rec, int kodnp)
     complete(run, rec);
 }
 
+// A value as a literal of the statement's text.
+QString literal(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toString();
+    case QMetaType::QDate:
+        return QLatin1Char('\'') + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+}
+
+// Writes down each statement with its values in place of the parameters.
+class Traced : public Statements {
+public:
+    Traced(Statements &inner, QStringList *out) : inner_(inner), out_(out) {}
+    Rows select(const QString &sql, const QVariantMap &params = {}) override
+    {
+        note(sql, params);
+        return inner_.select(sql, params);
+    }
+    int exec(const QString &sql, const QVariantMap &params = {}) override
+    {
+        note(sql, params);
+        return inner_.exec(sql, params);
+    }
+private:
+    void note(const QString &sql, const QVariantMap &params)
+    {
+        if (!out_)
+            return;
+        static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+        QString text;
+        qsizetype from = 0;
+        for (auto it = parameter.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            text += sql.mid(from, m.capturedStart() - from);
+            text += params.contains(m.captured(1)) ? literal(params.value(m.captured(1))) : m.captured(0);
+            from = m.capturedEnd();
+        }
+        out_->append(text + sql.mid(from));
+    }
+    Statements &inner_;
+    QStringList *out_;
+};
+
 } // namespace
 
 QString tenths_text(qint32 tenths)
@@ -248,6 +301,12 @@ QString record_product_code(const char (&codenp)[5])
 
 StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record, const AskProduct &ask_product)
 {
+    return store_record(what, record, ask_product, nullptr);
+}
+
+StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record, const AskProduct &ask_product,
+                          QStringList *statements)
+{
     Database &db = Database::current();
     const Record rec(what, record);
     const QString code = record_product_code(record.CODENP);
@@ -258,7 +317,8 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
     std::optional<SqlTransaction> transaction(std::in_place, db);
     std::optional<int> kodnp;
     {
-        InTransaction lookup(db, *transaction);
+        InTransaction in_transaction(db, *transaction);
+        Traced lookup(in_transaction, statements);
         kodnp = product_by_code(lookup, code, what.task_kind);
     }
     if (!kodnp) {
@@ -268,7 +328,8 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
         kodnp = ok ? added : -1;
         transaction.emplace(db);
     }
-    InTransaction run(db, *transaction);
+    InTransaction in_transaction(db, *transaction);
+    Traced run(in_transaction, statements);
 
     insert_raw_result(run, rec, *kodnp);
     StoreOutcome outcome = StoreOutcome::NotProcessed;

@@ -446,3 +446,41 @@ TEST_F(StoreRecord, ACalibrationFailureLeavesNothingOfTheRecordButTheNewProduct)
     EXPECT_EQ(text(car(800, "00000001"), "PRIZN_TC"), "2");
     EXPECT_EQ(settings.date_error_flag, 1);
 }
+
+// The statements of one record, in order, with their values written in: the
+// texts as the depot's database has always seen them, the console's values
+// in bound places only.
+TEST_F(StoreRecord, TheStatementsOfOneRecordInOrder)
+{
+    add_task(900, 1);
+    add_car(900, "0000'001", "9049");
+    QStringList trace;
+    store_record({1, 900, 1, 99, reading_date, reading_time}, console_record("0000'001", "9049", "0095", 15050, 150, 8000),
+                 {}, &trace);
+    ASSERT_EQ(trace.size(), 19) << trace.join('\n').toStdString();
+    EXPECT_EQ(trace[0], "select * from NP where CODENP='0095'");
+    EXPECT_EQ(trace[1], "insert into TTN_TIME_P(NUM_Z,KODNP,NUM_TC,TIP_TC,KOL_TC,DATE1,TIME1,DD,MM,YYYY,HH,NN,HF,HW,T,P,"
+                        "NUMTTN,ERRORS,DATEZ, TIMEZ) values(1,1,'0000''001','9049',99,'2024-03-05','09:40',14,3,24,10,25,"
+                        "'1505.0','0.0','15.0','800.0',900,'','2024-03-14', '10:25')");
+    EXPECT_EQ(trace[2], "select * from  TTN,TTN_TC where TTN.NUMTTN=TTN_TC.NUMTTN  and TTN_TC.NUMTTN=900 and "
+                        "NUM_TC='0000''001'  and PRIZN_TC=1 and TTN.TIP_BD=1");
+    const QStringList volume{"select * from GTAB where URO=0", "select * from GTAB where URO = 150",
+                             "select * from GTAB where URO = 151", "select * from R_V20(", "select * from R_V("};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(trace[3 + i].startsWith(volume[i % 5])) << trace[3 + i].toStdString();
+    EXPECT_TRUE(trace[6].endsWith(",1505,1500)")) << trace[6].toStdString();
+    EXPECT_TRUE(trace[11].endsWith(",1504,1500)")) << trace[11].toStdString();
+    EXPECT_TRUE(trace[13].startsWith("select * from  R_POGR(")) << trace[13].toStdString();
+    EXPECT_TRUE(trace[13].endsWith(",15.0,800.0,1505)")) << trace[13].toStdString();
+    EXPECT_TRUE(trace[14].startsWith("update TTN_TC set DATE1='" + QDate::currentDate().toString("yyyy-MM-dd") + "',TIME1='"));
+    EXPECT_TRUE(trace[14].endsWith(",PRIZN_TC =2,VW=0,POG_PROC='" + text(car(900, "0000'001"), "POG_PROC")
+                                   + "',PRIZ_HW=1,PRIZ_P=0, DATEZ='2024-03-14', TIMEZ='10:25'  where TTN_TC.NUMTTN=900 and "
+                                     "NUM_TC='0000''001'  and PRIZN_TC=1 "))
+        << trace[14].toStdString();
+    EXPECT_EQ(trace.mid(15), QStringList({
+                                 "update TTN_TC set V=V-VW where  NUMTTN=900 and NUM_TC='0000''001' and V>-1",
+                                 "update TTN_TC set M=P*V/1000 where  NUMTTN=900 and NUM_TC='0000''001' and V>-1",
+                                 "update TTN_TC set V1=V,M1=M where  NUMTTN=900 and NUM_TC='0000''001' and V>-1",
+                                 "update TTN_TC set POG_M=POG_PROC*M1/100 where  NUMTTN=900 and NUM_TC='0000''001' and V>-1",
+                             }));
+}
