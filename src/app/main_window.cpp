@@ -224,7 +224,7 @@ void MainWindow::buildMenu()
     top_item(QStringLiteral("Коррекция полученных данных"), "N_vvplot", [] {})->setEnabled(false);
     QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
     item(reports, QStringLiteral("Акт приемки"), "N_akt", this, [] { reports::show_acceptance_act(); });
-    later(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn");
+    item(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn", this, [] { reports::show_task_report(); });
     top_item(QStringLiteral("&Архивация"), "N_arxiv", [] {})->setEnabled(false);
     top_item(QStringLiteral("&Выход"), "N_exit", [this] { close(); });
 }

@@ -124,7 +124,7 @@ Band detail_band(const QSqlRecord &row)
 {
     Band b(4.0);
     for (const ActColumn &c : act_columns())
-        b.wrapped(c.field, c.left, 0, c.width, 4.0, text_of(row, c.field), small, centred);
+        b.wrapped(c.field, c.left, 0, c.width, 4.0, value_text(row, c.field), small, centred);
     for (int i = 1; i < act_columns().size(); ++i)
         b.rule_down(rule_x(i));
     b.frame(true, false, true, true);

@@ -5,6 +5,7 @@
 #include "act_store.h"
 #include "list_window.h"
 #include "messages.h"
+#include "number_text.h"
 #include "page_painter.h"
 #include "widgets.h"
 
@@ -33,7 +34,7 @@ QString field(const char *column)
 ui::RowList::Column plain(const QString &title, const char *column)
 {
     const QString c = field(column);
-    return {title, [c](const QSqlRecord &r) { return text_of(r, c); }};
+    return {title, [c](const QSqlRecord &r) { return value_text(r, c); }};
 }
 
 QDateEdit *date_picker(const char *name, QWidget *parent)

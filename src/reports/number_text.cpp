@@ -15,4 +15,14 @@ QString general_number(double value, int decimals)
     return QVariant(r).toString();
 }
 
+QString value_text(const QSqlRecord &row, const QString &column)
+{
+    const QVariant v = row.value(column);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return general_number(v.toDouble(), 6);
+    return v.toString().trimmed();
+}
+
 } // namespace zire::reports

@@ -163,6 +163,13 @@ Band &Band::fill(double x, double y, double w, double h, const QColor &colour)
     return *this;
 }
 
+Band &Band::fill_down(double x, double w, const QColor &colour)
+{
+    fill(x, 0, w, 0, colour);
+    stretched_.append(0);
+    return *this;
+}
+
 Band &Band::frame(bool left, bool top, bool right, bool bottom)
 {
     left_ = left;

@@ -73,6 +73,8 @@ public:
     // A vertical rule from y to the band's bottom, however far the band grows.
     Band &rule_down(double x, double y = 0);
     Band &fill(double x, double y, double w, double h, const QColor &colour);
+    // A background from the band's top to its bottom, however far the band grows.
+    Band &fill_down(double x, double w, const QColor &colour);
     Band &frame(bool left, bool top, bool right, bool bottom);
     Band &frame_all() { return frame(true, true, true, true); }
     Band &background(const QColor &colour);
@@ -86,7 +88,7 @@ private:
     double height_;
     double base_height_;
     QVector<Item> items_;
-    QVector<int> stretched_; // rules that reach the bottom
+    QVector<int> stretched_; // rules and fills that reach the bottom
     bool left_ = false, top_ = false, right_ = false, bottom_ = false;
     QColor background_;
 };

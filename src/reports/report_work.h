@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
 
 namespace zire::reports {
@@ -43,8 +44,9 @@ template <class F> auto in_one_transaction(QSqlDatabase c, F work)
             w.commit();
             return result;
         } catch (const DbError &e) {
-            if (attempt >= 20 || !is_update_conflict(e))
+            if (attempt >= 30 || !is_update_conflict(e))
                 throw;
+            QThread::msleep(attempt < 10 ? 10 : 100);
         }
     }
 }

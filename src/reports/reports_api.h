@@ -5,5 +5,7 @@ namespace zire::reports {
 
 // "Отчеты" → "Акт приемки".
 void show_acceptance_act();
+// "Отчеты" → "Отчеты по заданиям".
+void show_task_report();
 
 } // namespace zire::reports
