@@ -225,7 +225,7 @@ void MainWindow::buildMenu()
     QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
     item(reports, QStringLiteral("Акт приемки"), "N_akt", this, [] { reports::show_acceptance_act(); });
     item(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn", this, [] { reports::show_task_report(); });
-    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] {})->setEnabled(false);
+    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] { reports::show_archiving(); });
     top_item(QStringLiteral("&Выход"), "N_exit", [this] { close(); });
 }
 

@@ -7,5 +7,7 @@ namespace zire::reports {
 void show_acceptance_act();
 // "Отчеты" → "Отчеты по заданиям".
 void show_task_report();
+// "Архивация".
+void show_archiving();
 
 } // namespace zire::reports
