@@ -3,7 +3,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QRegularExpression>
+#include <QHash>
 
 #include <cmath>
 
@@ -53,10 +53,31 @@ QVector<const Item *> Page::all(const QString &name) const
 
 double text_width(const QString &text, double points, bool bold)
 {
-    return probe(bold).horizontalAdvance(text) * mm_per_probe_pixel(points);
+    // Advances of single characters, summed: kerning is off in the report
+    // font, so this is the width the painter draws, and far quicker than
+    // shaping every text of a long report.
+    struct Advances {
+        QHash<char16_t, double> of;
+        double get(const QFontMetricsF &m, char16_t c)
+        {
+            auto it = of.constFind(c);
+            if (it != of.constEnd())
+                return *it;
+            return *of.insert(c, m.horizontalAdvance(QChar(c)));
+        }
+    };
+    static Advances regular, heavy;
+    Advances &a = bold ? heavy : regular;
+    const QFontMetricsF &m = probe(bold);
+    double sum = 0;
+    for (const QChar c : text)
+        sum += a.get(m, c.unicode());
+    return sum * mm_per_probe_pixel(points);
 }
 
 double line_height(double points) { return probe(false).lineSpacing() * mm_per_probe_pixel(points); }
+
+double ascent(double points) { return probe(false).ascent() * mm_per_probe_pixel(points); }
 
 QStringList wrap_text(const QString &text, double width, double points, bool bold)
 {
@@ -116,7 +137,7 @@ Band &Band::wrapped(const QString &name, double x, double y, double w, double h,
     Item i;
     // A word wider than the box is set smaller rather than broken, down to 5 pt.
     double points = font.points;
-    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const double wide = text_width(word, points, font.bold);
         if (wide > w)
             points = std::max(5.0, std::floor(points * w / wide * 10) / 10);

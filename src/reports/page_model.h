@@ -48,6 +48,8 @@ struct Document {
 // Text measures of the report font, in millimetres.
 double text_width(const QString &text, double points, bool bold = false);
 double line_height(double points);
+// From a line's top to its baseline.
+double ascent(double points);
 // Breaks a text into lines no wider than `width` (words stay whole unless a
 // single word is wider; explicit line feeds are kept).
 QStringList wrap_text(const QString &text, double width, double points, bool bold = false);

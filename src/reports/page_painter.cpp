@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPageLayout>
@@ -24,7 +25,28 @@ void set_up_page(QPagedPaintDevice &device)
 
 namespace {
 
-void paint_page(QPainter &p, const Page &page, double dots_per_mm)
+// Fonts by size and weight, made once per drawing.
+class Fonts {
+public:
+    const QFont &get(double points, bool bold)
+    {
+        const int key = int(points * 10) * 2 + (bold ? 1 : 0);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            QFont f(report_font_family);
+            f.setPointSizeF(points);
+            f.setBold(bold);
+            f.setKerning(false);
+            it = fonts_.insert(key, f);
+        }
+        return *it;
+    }
+
+private:
+    QHash<int, QFont> fonts_;
+};
+
+void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
 {
     const auto dev = [dots_per_mm](const QRectF &r) {
         return QRectF(r.x() * dots_per_mm, r.y() * dots_per_mm, r.width() * dots_per_mm, r.height() * dots_per_mm);
@@ -32,6 +54,7 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm)
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * dots_per_mm);
     p.setPen(pen);
+    const QFont *current = nullptr;
     for (const Item &i : page.items) {
         switch (i.kind) {
         case Item::Kind::Fill:
@@ -41,27 +64,38 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm)
             p.drawLine(dev(i.rect).topLeft(), dev(i.rect).bottomRight());
             break;
         case Item::Kind::Text: {
-            QFont f(report_font_family);
-            f.setPointSizeF(i.points);
-            f.setBold(i.bold);
-            f.setKerning(false);
-            p.setFont(f);
+            const QFont &f = fonts.get(i.points, i.bold);
+            if (&f != current) {
+                p.setFont(f);
+                current = &f;
+            }
+            // Placed by the model's own measures, so the page shows what the model holds.
             const double lh = line_height(i.points);
             double top = i.rect.top();
             if (i.align & Qt::AlignVCenter)
                 top += (i.rect.height() - lh * i.lines.size()) / 2;
             else if (i.align & Qt::AlignBottom)
                 top += i.rect.height() - lh * i.lines.size();
-            const Qt::Alignment h = (i.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
             for (int n = 0; n < i.lines.size(); ++n) {
-                const QRectF line(i.rect.left(), top + n * lh, i.rect.width(), lh);
-                p.drawText(dev(line), int(h) | Qt::TextDontClip, i.lines[n]);
+                const QString &line = i.lines[n];
+                if (line.isEmpty())
+                    continue;
+                double x = i.rect.left();
+                if (i.align & (Qt::AlignHCenter | Qt::AlignRight)) {
+                    const double spare = i.rect.width() - text_width(line, i.points, i.bold);
+                    x += (i.align & Qt::AlignRight) ? spare : spare / 2;
+                }
+                p.drawText(QPointF(x * dots_per_mm, (top + n * lh + ascent(i.points)) * dots_per_mm), line);
             }
             break;
         }
         }
     }
 }
+
+} // namespace
+
+namespace {
 
 SavePathChooser &chooser()
 {
@@ -78,12 +112,13 @@ void paint(const Document &doc, QPagedPaintDevice &device, const std::function<b
         return;
     const double dots_per_mm = device.logicalDpiX() / 25.4;
     const int pages = int(doc.pages.size());
+    Fonts fonts;
     for (int n = 0; n < pages; ++n) {
         if (progress && !progress(n, pages))
             break;
         if (n > 0)
             device.newPage();
-        paint_page(p, doc.pages[n], dots_per_mm);
+        paint_page(p, doc.pages[n], dots_per_mm, fonts);
     }
     p.end();
 }
