@@ -68,7 +68,7 @@ ActWindow::ActWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_repaktpriem")
     taskHeading = named<QLabel>("Label3", QStringLiteral("Список заданий :"), this);
     taskList = new ui::RowList(QStringLiteral("DBGrid1"),
                                {plain(QStringLiteral("№ задания"), "NUMTTN"), {QStringLiteral("Вид"), kind_text}},
-                               this, ui::RowList::Stretch::First);
+                               this, ui::RowList::Stretch::Last);
     consignmentList = new ui::RowList(QStringLiteral("DBGrid2"),
                                       {plain(QStringLiteral("Поставщики"), "NAMESEND"),
                                        plain(QStringLiteral("№ накладной"), "N_NAKLAD"),
