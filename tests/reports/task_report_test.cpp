@@ -7,7 +7,9 @@
 #include "task_report_window.h"
 #include "task_report_workbook.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -202,8 +204,22 @@ TEST(TaskReportWindow, PrintShowsThePreviewAndDatabaseErrorsTheStandardMessage)
         EXPECT_EQ(w->fromDate->date(), today.addDays(-1));
         EXPECT_EQ(w->toDate->date(), today);
         EXPECT_TRUE(w->currentData->isChecked());
-        capture.script("TF_prrepTTN", [&](QDialog &) {});
+        // The preview's own buttons save what it shows.
+        QTemporaryDir dir;
+        QStringList asked;
+        set_save_path_chooser([&](const QString &caption, const QString &) {
+            asked << caption;
+            return dir.filePath(caption == "Сохранить в PDF" ? "day" : "day.xlsx");
+        });
+        capture.script("TF_prrepTTN", [&](QDialog &preview) {
+            preview.findChild<QAction *>("SavePdf")->trigger();
+            preview.findChild<QAction *>("SaveXlsx")->trigger();
+        });
         w->printButton->click();
+        set_save_path_chooser({});
+        EXPECT_EQ(asked, (QStringList{"Сохранить в PDF", "Сохранить в Excel"}));
+        EXPECT_TRUE(pdf_text(dir.filePath("day.pdf")).contains("Операторская")); // ".pdf" added
+        EXPECT_GT(QFileInfo(dir.filePath("day.xlsx")).size(), 0);
         EXPECT_EQ(Database::current().scalar("select count(*) from REPTTN").toInt(), 4);
         // A REPTTN of another shape refuses the copy.
         sql("drop table REPTTN");
