@@ -7,6 +7,7 @@
 #include "inifile.h"
 #include "messages.h"
 #include "paths.h"
+#include "reports_api.h"
 #include "skins.h"
 #include "startup.h"
 #include "state.h"
@@ -222,9 +223,9 @@ void MainWindow::buildMenu()
     top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] {})->setEnabled(false);
     top_item(QStringLiteral("Коррекция полученных данных"), "N_vvplot", [] {})->setEnabled(false);
     QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
-    later(reports, QStringLiteral("Акт приемки"), "N_akt");
-    later(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn");
-    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] {})->setEnabled(false);
+    item(reports, QStringLiteral("Акт приемки"), "N_akt", this, [] { reports::show_acceptance_act(); });
+    item(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn", this, [] { reports::show_task_report(); });
+    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] { reports::show_archiving(); });
     top_item(QStringLiteral("&Выход"), "N_exit", [this] { close(); });
 }
 
