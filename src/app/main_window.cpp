@@ -13,6 +13,7 @@
 #include "state.h"
 #include "tasks_api.h"
 #include "windows_api.h"
+#include "write_task_window.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -135,6 +136,7 @@ void MainWindow::writeTaskToConsole()
 {
     if (settings.date_error_flag)
         ui::show_message(QStringLiteral("Проведите установку даты и времени в пульте!"));
+    transfer::show_write_task();
 }
 
 void MainWindow::viewConsoles()

@@ -80,6 +80,11 @@ void load_resume_files()
         std::fill(std::begin(settings.read_resume), std::end(settings.read_resume), 0);
 }
 
+bool save_write_resume()
+{
+    return write_settings_ints(QStringLiteral("FWrTTN.dat"), {settings.write_resume[0], settings.write_resume[1]});
+}
+
 bool load_trace_file()
 {
     if (auto values = read_settings_ints(QStringLiteral("VP.dat"), 1)) {

@@ -12,6 +12,9 @@ void load_timer_file();
 void load_checksum_file();
 // FWrTTN.dat and FReadTTN.dat: resume states of writing and reading a task.
 void load_resume_files();
+// FWrTTN.dat from settings.write_resume (halted record, halted task): both
+// values from the file's start, the file created when missing.
+bool save_write_resume();
 // VP.dat: trace flag; false when the file is missing (the caller asks).
 bool load_trace_file();
 // TFD.dat: export settings; false when the file is missing (the caller asks).

@@ -26,7 +26,19 @@ void ExchangeRunner::run(const std::function<void()> &queue_request)
     queue_request();
     own_request_ = queued_exchange_count();
     timer_->setInterval(settings.main_interval);
+    // A frame that could not go out has finished already: the next tick hands it over.
+    if (send_at_once_ && step())
+        timer_->setInterval(0);
     timer_->start();
+}
+
+bool ExchangeRunner::step()
+{
+    if (exchange_step() == 1)
+        timer_->setInterval(settings.poll_delay);
+    else if (timer_->interval() == settings.poll_delay)
+        timer_->setInterval(settings.main_interval);
+    return exchange_status().State == 3;
 }
 
 void ExchangeRunner::tick()
@@ -37,16 +49,13 @@ void ExchangeRunner::tick()
     // delay and could steal its answer.
     if (queued_exchange_count() != own_request_)
         return;
-    const int step = exchange_step();
-    if (step == 1)
-        timer_->setInterval(settings.poll_delay);
-    else if (timer_->interval() == settings.poll_delay)
-        timer_->setInterval(settings.main_interval);
-    ExchangeStatus &status = exchange_status();
-    if (status.State != 3) {
+    if (!step()) {
         timer_->start();
         return;
     }
+    if (timer_->interval() == 0)
+        timer_->setInterval(settings.main_interval);
+    ExchangeStatus &status = exchange_status();
     status.State = 0;
     emit finished(ExchangeResult{status.Err, status.ErrPO, status.FrameCode, status.Command,
                                  last_replies()});

@@ -41,6 +41,11 @@ public:
 
     // Queues a request (a request routine of protocol.h) and starts the timer.
     void run(const std::function<void()> &queue_request);
+    // The request's frame goes out inside run() itself instead of a main
+    // interval later, so that a window that queues its next request as soon
+    // as an answer is judged waits only for the line. The result still comes
+    // on a tick, never from inside run().
+    void setSendAtOnce(bool at_once) { send_at_once_ = at_once; }
     // One tick; the timer calls it.
     void tick();
     bool running() const { return timer_->isActive(); }
@@ -50,8 +55,12 @@ signals:
     void finished(const zire::ExchangeResult &result);
 
 private:
+    // One step of the driver and the wait before the next; true once the exchange has finished.
+    bool step();
+
     QTimer *timer_;
     quint64 own_request_ = 0; // queue count of the request this runner drives
+    bool send_at_once_ = false;
 };
 
 } // namespace zire

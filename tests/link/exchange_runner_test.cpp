@@ -38,6 +38,34 @@ TEST_F(LinkSimulator, TheRunnerDeliversItsRequestsResultOnce)
     EXPECT_EQ(results.size(), 2);
 }
 
+TEST_F(LinkSimulator, ARunnerThatSendsAtOnceHasTheFrameOnTheLineWhenRunReturns)
+{
+    ASSERT_TRUE(start());
+    QTimer timer;
+    ExchangeRunner runner(&timer);
+    runner.setSendAtOnce(true);
+    QVector<ExchangeResult> results;
+    QObject::connect(&runner, &ExchangeRunner::finished,
+                     [&results](const ExchangeResult &r) { results << r; });
+
+    runner.run(request_task_attributes);
+    EXPECT_EQ(exchange_status().State, 2) << "the data frame went out inside run()";
+    EXPECT_EQ(timer.interval(), settings.poll_delay);
+    ASSERT_TRUE(wait_until([&] { return !runner.running(); }, 5000));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].ok());
+
+    // A frame that cannot go out is handed over on the next tick, never from inside run().
+    close_port();
+    runner.run(request_task_attributes);
+    EXPECT_EQ(results.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return !runner.running(); }, 5000));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[1].err, -1);
+    EXPECT_EQ(timer.interval(), settings.main_interval);
+    EXPECT_EQ(exchange_status().State, 0);
+}
+
 TEST(FailureMessage, TheConsolesRefusalsHaveTheirOwnTextsAnyOtherFailureTheCallers)
 {
     const struct { int err, status_byte; const char *text; bool refused; } cases[] = {

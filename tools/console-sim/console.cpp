@@ -94,6 +94,7 @@ const char *Console::help_text()
         "  fault checksum       the next answer with a wrong checksum\n"
         "  clock invalid        the clock is lost: measurements carry day 0, month 0, year 0\n"
         "  state                task, records, results, parameters and faults in one line\n"
+        "  frames               the data frames received since the last \"frames\", in hex\n"
         "  wait MS              pause the commands that follow (for scripts)\n"
         "  help                 the list of commands\n"
         "  quit                 remove the link and end\n"
@@ -144,6 +145,9 @@ std::optional<Answer> Console::on_frame(const Bytes &frame)
     // Any data frame replaces the answer held for the poll, also one meant
     // for another console: that one's poll is not ours to answer.
     held_.reset();
+    if (received_.size() >= received_limit)
+        received_.erase(received_.begin());
+    received_.push_back(frame);
     if (frame.size() < kFrameHead + kPayloadHeader + 1 + 1)
         return std::nullopt;
     const int address = frame[9] << 8 | frame[10];
@@ -460,9 +464,22 @@ std::string Console::on_command(const std::string &line)
     }
     if (cmd == "state" && w.size() == 1)
         return state_line();
+    if (cmd == "frames" && w.size() == 1) {
+        std::string out = "ok frames " + std::to_string(received_.size());
+        char hex[4];
+        for (std::size_t i = 0; i < received_.size(); ++i) {
+            out += i ? ";" : ":";
+            for (std::uint8_t b : received_[i]) {
+                std::snprintf(hex, sizeof hex, " %02X", b);
+                out += hex;
+            }
+        }
+        received_.clear();
+        return out;
+    }
     if (cmd == "help")
         return "ok commands: measure [N ...], add CAR TYPE CODE, mode wrong|bad-format|normal, "
-               "fault drop [N], fault split [MS], fault checksum, clock invalid, state, wait MS, help, quit";
+               "fault drop [N], fault split [MS], fault checksum, clock invalid, state, frames, wait MS, help, quit";
     if (cmd == "quit" && w.size() == 1) {
         quit_ = true;
         return "ok quit";

@@ -91,6 +91,10 @@ private:
 
     // Reply payload waiting for the poll; any data frame replaces it.
     std::optional<Bytes> held_;
+    // Data frames as they came off the line, until the operator reads them
+    // with "frames"; the oldest go beyond the limit.
+    std::vector<Bytes> received_;
+    static constexpr std::size_t received_limit = 1000;
 
     int ambient_ = 0; // tenths of a degree, drawn anew for each measuring round
     int drop_ = 0;

@@ -1,0 +1,153 @@
+// Writing a task into the console: its statements, wire fields and pace.
+#include "write_task_store.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace zire::transfer {
+
+namespace {
+
+QVariantMap task_param(int task) { return {{QStringLiteral("N"), task}}; }
+
+QString error_text(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
+        t = e.driverText() + QLatin1Char('\n') + t;
+    return t.trimmed();
+}
+
+// The statements of one change of state, committed together: a task and its
+// tank cars never part, and one commit costs one forced write, not two.
+void run_together(const QList<QPair<QString, QVariantMap>> &statements)
+{
+    Database &db = Database::current();
+    SqlTransaction tr(db);
+    for (const auto &[sql, params] : statements) {
+        QSqlQuery q(db.connection());
+        if (!q.prepare(sql))
+            throw DbError(error_text(q.lastError()));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec())
+            throw DbError(error_text(q.lastError()));
+    }
+    tr.commit();
+}
+
+} // namespace
+
+// The lists name the columns they need: the driver's description of every
+// column it hands over made "select *" of the 99 tank cars of a task with their
+// products take about a second; four named columns take milliseconds.
+
+Rows tasks_to_write()
+{
+    return Database::current().select(QStringLiteral(
+        "select NUMTTN,KOL_TC,TIP_BD from TTN where PRIZN=0 or PRIZN=-1  or PRIZN = 1 order by NUMTTN"));
+}
+
+std::optional<QSqlRecord> task_to_write(int task)
+{
+    return first_row(Database::current().select(QStringLiteral("select NUMTTN,KOL_TC,TIP_BD from TTN where NUMTTN = :N"),
+                                                 task_param(task)));
+}
+
+Rows tank_cars_to_write(int task)
+{
+    return Database::current().select(
+        QStringLiteral("select TTN_TC.NUM_TC,TTN_TC.TIP_TC,NP.NAMENP,NP.CODENP from TTN_TC,NP "
+                       "where TTN_TC.KODNP=NP.KODNP and NUMTTN= :N order by NUMZ"),
+        task_param(task));
+}
+
+void remove_unfinished_task(int task)
+{
+    run_together({{QStringLiteral("update TTN_TC set PRIZN_TC=3 where NUMTTN=:N and (PRIZN_TC=1 or PRIZN_TC=-1)"),
+                   task_param(task)},
+                  {QStringLiteral("update TTN set PRIZN=3 where NUMTTN=:N"), task_param(task)}});
+}
+
+void mark_tank_car_written(int task, const QString &tank_car)
+{
+    run_together({{QStringLiteral("update TTN_TC set PRIZN_TC=-1  where NUMTTN = :N and NUM_TC=:C"),
+                   {{QStringLiteral("N"), task}, {QStringLiteral("C"), tank_car}}},
+                  {QStringLiteral("update TTN set PRIZN=-1  where NUMTTN = :N"), task_param(task)}});
+}
+
+void mark_task_written(int task, int console_key, int dipstick_key, const QDateTime &at)
+{
+    run_together({{QStringLiteral("update TTN set DATE1=:Param,TIME1=:Param1,PRIZN=1,KODP=:KODP,KODMS =:KODMS"
+                                  "  where NUMTTN = :N"),
+                   {{QStringLiteral("Param"), at.date()},
+                    {QStringLiteral("Param1"), at.time().toString(QStringLiteral("hh:mm:ss"))},
+                    {QStringLiteral("KODP"), console_key},
+                    {QStringLiteral("KODMS"), dipstick_key},
+                    {QStringLiteral("N"), task}}},
+                  {QStringLiteral("update TTN_TC set PRIZN_TC=1  where NUMTTN = :N"), task_param(task)}});
+}
+
+void undo_partial_write(int task)
+{
+    run_together({{QStringLiteral("update TTN set PRIZN=0  where NUMTTN = :N and PRIZN=-1"), task_param(task)},
+                  {QStringLiteral("update TTN_TC set PRIZN_TC=0  where NUMTTN = :N and PRIZN_TC=-1"), task_param(task)}});
+}
+
+QString product_code_on_wire(const QString &stored)
+{
+    // char(4): the driver gives the code back padded with blanks.
+    QString code = stored;
+    while (code.endsWith(QLatin1Char(' ')))
+        code.chop(1);
+    code = code.left(4);
+    const bool digits = !code.isEmpty()
+        && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? code.rightJustified(4, QLatin1Char('0')) : code.leftJustified(4, QLatin1Char(' '));
+}
+
+TankCarOnWire tank_car_on_wire(const QSqlRecord &row)
+{
+    TankCarOnWire w;
+    w.number = text_of(row, QStringLiteral("NUM_TC"));
+    w.type = text_of(row, QStringLiteral("TIP_TC")).leftJustified(4, QLatin1Char(' '));
+    w.product = product_code_on_wire(row.value(QStringLiteral("CODENP")).toString());
+    return w;
+}
+
+void WritePace::start(int done, int total, qint64 now_ms)
+{
+    done_ = first_done_ = std::clamp(done, 0, std::max(total, 0));
+    total_ = std::max(total, 0);
+    started_ms_ = last_ms_ = now_ms;
+}
+
+void WritePace::recordWritten(qint64 now_ms)
+{
+    done_ = std::min(done_ + 1, total_);
+    last_ms_ = now_ms;
+}
+
+std::optional<qint64> WritePace::msLeft() const
+{
+    const int written_now = done_ - first_done_;
+    if (written_now <= 0)
+        return std::nullopt;
+    return (last_ms_ - started_ms_) * (total_ - done_) / written_now;
+}
+
+QString WritePace::text() const
+{
+    QString t = QStringLiteral("Записано %1 из %2").arg(done_).arg(total_);
+    if (const std::optional<qint64> ms = msLeft()) {
+        const qint64 s = (*ms + 999) / 1000;
+        t += QStringLiteral(", осталось %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    }
+    return t;
+}
+
+} // namespace zire::transfer
