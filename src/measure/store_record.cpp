@@ -50,7 +50,7 @@ ConsoleClock console_clock(const MeasuredRecord &r)
 // What one call works with, taken from the record once.
 struct Record {
     Record(const RecordToStore &what, const MeasuredRecord &r)
-        : what(what), r(r), num_tc(console_text(r.NUM_TC, 8)), tip_tc(console_text(r.TIP_TC, 4)),
+        : what(what), r(r), num_tc(record_car_number(r)), tip_tc(record_car_type(r)),
           with_density_meter(state.link.dipstick.version == 0),
           density_error(with_density_meter && (r.P < 6900 || r.P > 8900)), clock(console_clock(r)),
           hf(tenths_text(r.HF)), hw(tenths_text(r.HW * 10)), t(tenths_text(r.T)), p(tenths_text(r.P)),
@@ -286,6 +286,10 @@ QString tenths_text(qint32 tenths)
                                            : QStringLiteral("0.") + digits;
     return value < 0 ? QLatin1Char('-') + text : text;
 }
+
+QString record_car_number(const MeasuredRecord &record) { return console_text(record.NUM_TC, 8); }
+
+QString record_car_type(const MeasuredRecord &record) { return console_text(record.TIP_TC, 4); }
 
 QString record_product_code(const char (&codenp)[5])
 {

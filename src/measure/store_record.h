@@ -45,6 +45,11 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
 // 5 -> "0.5", -55 -> "-5.5".
 QString tenths_text(qint32 tenths);
 
+// The record's tank-car number and type as texts, as they are stored: up to
+// the first 0x00, Windows-1251 (for calibration_problem_message, too).
+QString record_car_number(const MeasuredRecord &record);
+QString record_car_type(const MeasuredRecord &record);
+
 // The record's product code: four blanks stay; otherwise its digits, padded
 // on the left with "0" to four (" 95 " -> "0095").
 QString record_product_code(const char (&codenp)[5]);

@@ -128,8 +128,16 @@ Rows InTransaction::select(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery q = prepared(db_, sql, params);
     Rows rows;
-    while (q.next())
-        rows.append(q.record());
+    // The driver asks the system tables about every scaled numeric column
+    // each time a record is built: build it once and fill in each row.
+    QSqlRecord row;
+    while (q.next()) {
+        if (rows.isEmpty())
+            row = q.record();
+        for (int i = 0; i < row.count(); ++i)
+            row.setValue(i, q.value(i));
+        rows.append(row);
+    }
     if (q.lastError().isValid())
         throw DbError(driver_error_text(q.lastError()));
     return rows;

@@ -132,6 +132,15 @@ TEST(StoreRecordTexts, TenthsAndProductCodes)
         std::memcpy(field, raw, 4);
         EXPECT_EQ(record_product_code(field), code) << raw;
     }
+
+    // Number and type as the console pads them: the number with 0x00, the type with blanks.
+    MeasuredRecord r;
+    std::memcpy(r.NUM_TC, "5012\0\0\0\0", 8);
+    std::memcpy(r.TIP_TC, "869 ", 4);
+    EXPECT_EQ(record_car_number(r), "5012");
+    EXPECT_EQ(record_car_type(r), "869 ");
+    std::memcpy(r.NUM_TC, "\xc0\xc1-123'5", 8); // Cyrillic letters in Windows-1251
+    EXPECT_EQ(record_car_number(r), "АБ-123'5");
 }
 
 // A standard task measured in the yard: every stored column against the
