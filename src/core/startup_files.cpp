@@ -80,6 +80,12 @@ void load_resume_files()
         std::fill(std::begin(settings.read_resume), std::end(settings.read_resume), 0);
 }
 
+bool save_read_resume()
+{
+    const auto &r = settings.read_resume;
+    return write_settings_ints(QStringLiteral("FReadTTN.dat"), {r[0], r[1], r[2], r[3], r[4]});
+}
+
 bool load_trace_file()
 {
     if (auto values = read_settings_ints(QStringLiteral("VP.dat"), 1)) {

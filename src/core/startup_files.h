@@ -12,6 +12,10 @@ void load_timer_file();
 void load_checksum_file();
 // FWrTTN.dat and FReadTTN.dat: resume states of writing and reading a task.
 void load_resume_files();
+// FReadTTN.dat: the reading's resume record, settings.read_resume as it is
+// in memory (five int32: record to resume at, record count, processed
+// counter, task number, task kind), written over the start of the file.
+bool save_read_resume();
 // VP.dat: trace flag; false when the file is missing (the caller asks).
 bool load_trace_file();
 // TFD.dat: export settings; false when the file is missing (the caller asks).
