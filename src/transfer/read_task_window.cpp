@@ -230,10 +230,19 @@ void ReadTaskWindow::exchangeFinished(const ExchangeResult &result)
         if (reading_.step == 1 || (reading_.step > 1 && reading_.resume_mode)) {
             if (attributesReplied(result.replies.task) == Next::Stop)
                 return;
-        } else {
-            recordReplied(result.replies.record);
+            nextRecordOrEnd();
+            return;
         }
-        nextRecordOrEnd();
+        // The next record is asked before this one is stored: storing runs
+        // while the console gets its answer ready, not on the line's time.
+        const MeasuredRecord record = result.replies.record;
+        const int k = reading_.step - 1;
+        const bool last = reading_.count < reading_.step;
+        if (!last)
+            requestRecord();
+        recordReplied(k, record);
+        if (last)
+            endReading();
     });
 }
 
@@ -320,9 +329,8 @@ ReadTaskWindow::Next ReadTaskWindow::attributesReplied(const TaskAttributes &a)
     return Next::Records;
 }
 
-void ReadTaskWindow::recordReplied(const MeasuredRecord &record)
+void ReadTaskWindow::recordReplied(int k, const MeasuredRecord &record)
 {
-    const int k = reading_.step - 1;
     bool processed = false;
     storing_ = record;
     storingRecord_ = true;
@@ -332,8 +340,8 @@ void ReadTaskWindow::recordReplied(const MeasuredRecord &record)
     } else {
         const measure::RecordToStore what{k, reading_.task, reading_.kind, reading_.count, reading_.date,
                                           reading_.time};
-        const measure::AskProduct ask = askProduct_ ? askProduct_ : [](const QString &) { return QStringLiteral("-1"); };
-        processed = measure::store_record(what, record, ask) == measure::StoreOutcome::Processed;
+        processed = measure::store_record(what, record, [this](const QString &code) { return askForProduct(code); })
+                    == measure::StoreOutcome::Processed;
     }
     storingRecord_ = false;
     if (processed)
@@ -344,6 +352,17 @@ void ReadTaskWindow::recordReplied(const MeasuredRecord &record)
     saveResume();
     loadResults();
     showProgress();
+}
+
+QString ReadTaskWindow::askForProduct(const QString &code)
+{
+    // The next record's exchange waits while the operator names the product.
+    const bool ticking = readingTimer->isActive();
+    readingTimer->stop();
+    const QString kodnp = askProduct_ ? askProduct_(code) : QStringLiteral("-1");
+    if (ticking)
+        readingTimer->start();
+    return kodnp;
 }
 
 void ReadTaskWindow::nextRecordOrEnd()

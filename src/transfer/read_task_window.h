@@ -77,7 +77,9 @@ private:
     void exchangeFinished(const ExchangeResult &result);
     void exchangeFailed(const ExchangeResult &result);
     Next attributesReplied(const TaskAttributes &attributes);
-    void recordReplied(const MeasuredRecord &record);
+    // Stores record k; the request for the next record may already be out.
+    void recordReplied(int k, const MeasuredRecord &record);
+    QString askForProduct(const QString &code);
     // Asks the next record, or ends the reading after the last.
     void nextRecordOrEnd();
     void requestRecord();
