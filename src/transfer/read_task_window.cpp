@@ -397,7 +397,8 @@ void ReadTaskWindow::endReading()
         if (has_cars_unread(task)) {
             if (has_cars_read(task))
                 set_read_state(task, 2, console_key, dipstick_key);
-            // Nothing is left to continue: every record was read.
+            // Every record was read: there is nothing left to continue.
+            continueButton->setEnabled(false);
             clearResume();
             finish();
             return;
