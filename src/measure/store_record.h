@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -34,6 +35,11 @@ using AskProduct = std::function<QString(const QString &code)>;
 // table cannot answer): the record then leaves nothing behind.
 StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record,
                           const AskProduct &ask_product);
+// The same; statements, when given, receives every statement run, in order,
+// with its bound values written in as literals (a trace, or a script that
+// runs the same work elsewhere).
+StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record,
+                          const AskProduct &ask_product, QStringList *statements);
 
 // An integer count of tenths as text with one decimal: 23456 -> "2345.6",
 // 5 -> "0.5", -55 -> "-5.5".
