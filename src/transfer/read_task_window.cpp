@@ -2,6 +2,7 @@
 // of the reading, and the hand-over to the removal.
 #include "read_task_window.h"
 
+#include "add_product_window.h"
 #include "console_task.h"
 #include "exchange.h"
 #include "measurements_export.h"
@@ -98,6 +99,8 @@ ReadTaskWindow::ReadTaskWindow(QWidget *parent)
     resize(900, 480);
 
     removal_ = new ConsoleRemoval(removalTimer, [this](const QString &text) { statusLabel->setText(text); }, this);
+
+    askProduct_ = [this](const QString &code) { return ask_product_code(code, this); };
 
     connect(readButton, &QPushButton::clicked, this, &ReadTaskWindow::startReading);
     connect(continueButton, &QPushButton::clicked, this, &ReadTaskWindow::continueReading);
@@ -359,7 +362,7 @@ QString ReadTaskWindow::askForProduct(const QString &code)
     // The next record's exchange waits while the operator names the product.
     const bool ticking = readingTimer->isActive();
     readingTimer->stop();
-    const QString kodnp = askProduct_ ? askProduct_(code) : QStringLiteral("-1");
+    const QString kodnp = askProduct_(code);
     if (ticking)
         readingTimer->start();
     return kodnp;

@@ -48,8 +48,8 @@ public:
     void continueReading(); // "Продолжить чтение"
 
     const Reading &reading() const { return reading_; }
-    // How the operator names a product the database lacks (the window
-    // "Добавление типа топлива").
+    // How the operator names a product the database lacks: the window
+    // "Добавление типа топлива" unless another asker is set.
     void setProductAsker(measure::AskProduct ask) { askProduct_ = std::move(ask); }
 
     QLabel *statusLabel;              // Label1
