@@ -36,6 +36,22 @@ ui::RowList::Column column(const char *title, const char *field)
     return {QString::fromUtf8(title), [f = QString::fromLatin1(field)](const QSqlRecord &r) { return text_of(r, f); }};
 }
 
+// A measured figure as the table holds it (three decimals at most), without
+// the binary fraction a double adds: 797.8, not 797.8000000000001.
+ui::RowList::Column figure_column(const char *title, const char *field)
+{
+    return {QString::fromUtf8(title), [f = QString::fromLatin1(field)](const QSqlRecord &r) {
+                if (r.isNull(f))
+                    return QString();
+                QString t = QString::number(r.value(f).toDouble(), 'f', 3);
+                while (t.endsWith(QLatin1Char('0')))
+                    t.chop(1);
+                if (t.endsWith(QLatin1Char('.')))
+                    t.chop(1);
+                return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+            }};
+}
+
 QString console_text(const char *bytes, std::size_t size)
 {
     return from_cp1251(QByteArray(bytes, int(strnlen(bytes, size))));
@@ -69,8 +85,8 @@ ReadTaskWindow::ReadTaskWindow(QWidget *parent)
     countLabel = named<QLabel>("Label8", this);
     resultList = new ui::RowList(QStringLiteral("DBGrid1"),
         {column("№ записи", "NUM_Z"), column("№ цистерны", "NUM_TC"), column("Тип цистерны", "TIP_TC"),
-         column("Тип НП", "NAMENP"), column("Уровень", "HF"), column("Уровень ПВ", "HW"), column("Темп.", "T"),
-         column("Плотность", "P"), column("Примечание", "ERRORS")},
+         column("Тип НП", "NAMENP"), figure_column("Уровень", "HF"), figure_column("Уровень ПВ", "HW"),
+         figure_column("Темп.", "T"), figure_column("Плотность", "P"), column("Примечание", "ERRORS")},
         this);
     readButton = named<QPushButton>("Button1", QStringLiteral("Читать"), this);
     continueButton = named<QPushButton>("Button2", QStringLiteral("Продолжить чтение"), this);

@@ -86,6 +86,13 @@ TEST(Reading, AStandardTaskReadBackAgreesWithTheCalibrationTables)
     EXPECT_EQ(y.window->resultList->cell(2, 0), "3");
     EXPECT_EQ(y.window->resultList->cell(2, 1), "73456781");
     EXPECT_EQ(y.window->resultList->cell(2, 3), "Бензин АИ-92");
+    for (int row = 0; row < 5; ++row) {
+        const Figures f = figures.at(row + 1);
+        EXPECT_EQ(y.window->resultList->cell(row, 4), QString::number(f.hf / 10.0, 'f', f.hf % 10 ? 1 : 0));
+        EXPECT_EQ(y.window->resultList->cell(row, 5), "0");
+        EXPECT_EQ(y.window->resultList->cell(row, 6), QString::number(f.t / 10.0, 'f', f.t % 10 ? 1 : 0));
+        EXPECT_EQ(y.window->resultList->cell(row, 7), QString::number(f.p / 10.0, 'f', f.p % 10 ? 1 : 0));
+    }
     EXPECT_EQ(label(y, "Label10"), "7");
     EXPECT_EQ(label(y, "Label8"), "5");
     EXPECT_EQ(label(y, "Label4"), QDate::currentDate().toString("dd.MM.yy"));
