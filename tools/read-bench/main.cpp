@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -29,7 +30,7 @@ constexpr int cars = 99;
 // Times every tick of a timer, the handlers it runs included.
 class TickClock : public QObject {
 public:
-    qint64 longest_ns = 0;
+    QVector<qint64> ns;
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         if (e->type() != QEvent::Timer || filtering_)
@@ -38,7 +39,7 @@ public:
         QElapsedTimer t;
         t.start();
         watched->event(e);
-        longest_ns = std::max(longest_ns, t.nsecsElapsed());
+        ns.append(t.nsecsElapsed());
         filtering_ = false;
         return true;
     }
@@ -156,9 +157,12 @@ int main(int argc, char **argv)
         const quint64 exchanges = queued_exchange_count() - queued;
         const QString result = capture.messages.join(" / ");
         const double ratio = seconds * 1000 / (double(exchanges) * (main_interval + poll_delay));
-        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f, longest tick %.1f ms (%s)\n",
+        std::sort(ticks.ns.begin(), ticks.ns.end());
+        const auto at = [&](double q) { return ticks.ns.isEmpty() ? 0.0 : ticks.ns[int(q * (ticks.ns.size() - 1))] / 1e6; };
+        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f; %lld ticks: median %.1f ms, "
+                    "95th percentile %.1f ms, longest %.1f ms (%s)\n",
                     main_interval, poll_delay, seconds, static_cast<unsigned long long>(exchanges), ratio,
-                    ticks.longest_ns / 1e6, qPrintable(result));
+                    static_cast<long long>(ticks.ns.size()), at(0.5), at(0.95), at(1.0), qPrintable(result));
     }
     close_port();
     sim.write("quit\n");
