@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "paths.h"
 #include "reports_api.h"
+#include "read_task_window.h"
 #include "skins.h"
 #include "startup.h"
 #include "state.h"
@@ -222,7 +223,7 @@ void MainWindow::buildMenu()
     later(task, QStringLiteral("Просмотр"), "N_viewt");
 
     top_item(QStringLiteral("&Запись задания  в ПУ"), "N_puskttn", &MainWindow::writeTaskToConsole);
-    top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] {})->setEnabled(false);
+    top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] { transfer::show_task_reading(); });
     top_item(QStringLiteral("Коррекция полученных данных"), "N_vvplot", [] {})->setEnabled(false);
     QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
     item(reports, QStringLiteral("Акт приемки"), "N_akt", this, [] { reports::show_acceptance_act(); });
