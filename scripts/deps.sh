@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite
           libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-          fonts-liberation libgtest-dev xvfb poppler-utils)
+          fonts-liberation libgtest-dev xvfb poppler-utils libxlsxwriter-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

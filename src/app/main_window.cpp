@@ -7,6 +7,8 @@
 #include "inifile.h"
 #include "messages.h"
 #include "paths.h"
+#include "reports_api.h"
+#include "read_task_window.h"
 #include "skins.h"
 #include "startup.h"
 #include "state.h"
@@ -221,12 +223,12 @@ void MainWindow::buildMenu()
     later(task, QStringLiteral("Просмотр"), "N_viewt");
 
     top_item(QStringLiteral("&Запись задания  в ПУ"), "N_puskttn", &MainWindow::writeTaskToConsole);
-    top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] {})->setEnabled(false);
+    top_item(QStringLiteral("&Чтение данных по заданиям из ПУ"), "N_readttn", [] { transfer::show_task_reading(); });
     top_item(QStringLiteral("Коррекция полученных данных"), "N_vvplot", [] {})->setEnabled(false);
     QMenu *reports = bar->addMenu(QStringLiteral("&Отчеты"));
-    later(reports, QStringLiteral("Акт приемки"), "N_akt");
-    later(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn");
-    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] {})->setEnabled(false);
+    item(reports, QStringLiteral("Акт приемки"), "N_akt", this, [] { reports::show_acceptance_act(); });
+    item(reports, QStringLiteral("Отчеты по заданиям"), "N_repttn", this, [] { reports::show_task_report(); });
+    top_item(QStringLiteral("&Архивация"), "N_arxiv", [] { reports::show_archiving(); });
     top_item(QStringLiteral("&Выход"), "N_exit", [this] { close(); });
 }
 

@@ -85,6 +85,12 @@ bool save_write_resume()
     return write_settings_ints(QStringLiteral("FWrTTN.dat"), {settings.write_resume[0], settings.write_resume[1]});
 }
 
+bool save_read_resume()
+{
+    const auto &r = settings.read_resume;
+    return write_settings_ints(QStringLiteral("FReadTTN.dat"), {r[0], r[1], r[2], r[3], r[4]});
+}
+
 bool load_trace_file()
 {
     if (auto values = read_settings_ints(QStringLiteral("VP.dat"), 1)) {

@@ -15,6 +15,11 @@ void load_resume_files();
 // FWrTTN.dat from settings.write_resume (halted record, halted task): both
 // values from the file's start, the file created when missing.
 bool save_write_resume();
+
+// FReadTTN.dat: the reading's resume record, settings.read_resume as it is
+// in memory (five int32: record to resume at, record count, processed
+// counter, task number, task kind), written over the start of the file.
+bool save_read_resume();
 // VP.dat: trace flag; false when the file is missing (the caller asks).
 bool load_trace_file();
 // TFD.dat: export settings; false when the file is missing (the caller asks).

@@ -1,6 +1,7 @@
 // The statements that derive mass, its copies and its error on a tank car's TTN_TC row.
 #pragma once
 #include "database.h"
+#include "volume.h"
 
 #include <QString>
 
@@ -29,5 +30,6 @@ void compute_mass_error(Database &db, Stage stage, const CarRow &car);
 // density that was measured and lies within limits, the mass, the copies and
 // the error of the mass (without such a density, the copies only).
 void complete_read_car(Database &db, const CarRow &car, bool density_valid);
+void complete_read_car(Statements &run, const CarRow &car, bool density_valid);
 
 } // namespace zire::measure

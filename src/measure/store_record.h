@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -34,10 +35,20 @@ using AskProduct = std::function<QString(const QString &code)>;
 // table cannot answer): the record then leaves nothing behind.
 StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record,
                           const AskProduct &ask_product);
+// The same; statements, when given, receives every statement run, in order,
+// with its bound values written in as literals (a trace, or a script that
+// runs the same work elsewhere).
+StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &record,
+                          const AskProduct &ask_product, QStringList *statements);
 
 // An integer count of tenths as text with one decimal: 23456 -> "2345.6",
 // 5 -> "0.5", -55 -> "-5.5".
 QString tenths_text(qint32 tenths);
+
+// The record's tank-car number and type as texts, as they are stored: up to
+// the first 0x00, Windows-1251 (for calibration_problem_message, too).
+QString record_car_number(const MeasuredRecord &record);
+QString record_car_type(const MeasuredRecord &record);
 
 // The record's product code: four blanks stay; otherwise its digits, padded
 // on the left with "0" to four (" 95 " -> "0095").

@@ -2,7 +2,9 @@
 #include "volume.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 
 #include <limits>
 
@@ -32,8 +34,33 @@ QString number_text_message(const QString &what, const QString &text)
     return QStringLiteral("Значение \"%1\" (%2) не число.").arg(text, what);
 }
 
-// One statement in its own transaction; the first row it returns.
-QSqlRecord first_row(Database &db, const QString &sql, QStringList *statements)
+// The driver's text of a failure, as the connection's own statements report it.
+QString driver_error_text(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
+        t = e.driverText() + QLatin1Char('\n') + t;
+    return t.trimmed();
+}
+
+// A statement prepared on the connection; the driver runs it in the open transaction.
+QSqlQuery prepared(Database &db, const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(driver_error_text(q.lastError()));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(driver_error_text(q.lastError()));
+    return q;
+}
+
+// One statement; the first row it returns.
+QSqlRecord first_row(Statements &db, const QString &sql, QStringList *statements)
 {
     if (statements)
         statements->append(sql);
@@ -44,7 +71,7 @@ QSqlRecord first_row(Database &db, const QString &sql, QStringList *statements)
 }
 
 // The text of a type's value in one GTAB row, checked to be a whole number.
-QString gtab_value(Database &db, int uro, const QString &sql, int column, QStringList *statements, int *as_integer)
+QString gtab_value(Statements &db, int uro, const QString &sql, int column, QStringList *statements, int *as_integer)
 {
     if (statements)
         statements->append(sql);
@@ -93,6 +120,34 @@ QString checked_number(const QString &what, const QString &text)
 
 } // namespace
 
+Rows OwnTransactions::select(const QString &sql, const QVariantMap &params) { return db_.select(sql, params); }
+
+int OwnTransactions::exec(const QString &sql, const QVariantMap &params) { return db_.exec(sql, params); }
+
+Rows InTransaction::select(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q = prepared(db_, sql, params);
+    Rows rows;
+    // The driver asks the system tables about every scaled numeric column
+    // each time a record is built: build it once and fill in each row.
+    QSqlRecord row;
+    while (q.next()) {
+        if (rows.isEmpty())
+            row = q.record();
+        for (int i = 0; i < row.count(); ++i)
+            row.setValue(i, q.value(i));
+        rows.append(row);
+    }
+    if (q.lastError().isValid())
+        throw DbError(driver_error_text(q.lastError()));
+    return rows;
+}
+
+int InTransaction::exec(const QString &sql, const QVariantMap &params)
+{
+    return prepared(db_, sql, params).numRowsAffected();
+}
+
 CalibrationError::CalibrationError(Fault fault, int uro, int column, const QString &value)
     : DbError(calibration_text(fault, uro, column, value)), fault_(fault), uro_(uro), column_(column), value_(value)
 {
@@ -115,6 +170,12 @@ bool is_number_text(const QString &text)
 }
 
 QString volume_from_level(Database &db, int height, int column, const QString &temperature, QStringList *statements)
+{
+    OwnTransactions run(db);
+    return volume_from_level(run, height, column, temperature, statements);
+}
+
+QString volume_from_level(Statements &db, int height, int column, const QString &temperature, QStringList *statements)
 {
     const QString t = checked_number(QStringLiteral("температура"), temperature);
     const int n = height / 100; // truncates towards zero, as the remainders below keep the height's sign
@@ -146,6 +207,12 @@ QString volume_from_level(Database &db, int height, int column, const QString &t
 
 CarVolumes volumes_at_reading(Database &db, int height, int column, const QString &temperature, QStringList *statements)
 {
+    OwnTransactions run(db);
+    return volumes_at_reading(run, height, column, temperature, statements);
+}
+
+CarVolumes volumes_at_reading(Statements &db, int height, int column, const QString &temperature, QStringList *statements)
+{
     CarVolumes v{QStringLiteral("0"), QStringLiteral("0")};
     if (height != 0 && column != 0)
         v.volume = volume_from_level(db, height, column, temperature, statements);
@@ -161,6 +228,13 @@ CarVolumes volumes_at_correction(Database &db, int height, int column, const QSt
 }
 
 QString measurement_error(Database &db, const CarVolumes &volumes, const QString &temperature,
+                          const QString &density, int height, QStringList *statements)
+{
+    OwnTransactions run(db);
+    return measurement_error(run, volumes, temperature, density, height, statements);
+}
+
+QString measurement_error(Statements &db, const CarVolumes &volumes, const QString &temperature,
                           const QString &density, int height, QStringList *statements)
 {
     const QString beyond = QStringLiteral("-1");

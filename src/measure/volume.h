@@ -4,8 +4,41 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace zire::measure {
+
+// Where the statements of a calculation run.
+class Statements {
+public:
+    virtual ~Statements() = default;
+    // Throw DbError with the driver's text.
+    virtual Rows select(const QString &sql, const QVariantMap &params = {}) = 0;
+    virtual int exec(const QString &sql, const QVariantMap &params = {}) = 0;
+};
+
+// Each statement in its own short transaction, committed at once.
+class OwnTransactions : public Statements {
+public:
+    explicit OwnTransactions(Database &db) : db_(db) {}
+    Rows select(const QString &sql, const QVariantMap &params = {}) override;
+    int exec(const QString &sql, const QVariantMap &params = {}) override;
+private:
+    Database &db_;
+};
+
+// Every statement inside the transaction the caller holds open (the driver
+// runs a query in the connection's open transaction), so that several
+// statements are kept or rolled back together. The transaction is asked for
+// only so that no caller forgets to open one.
+class InTransaction : public Statements {
+public:
+    InTransaction(Database &db, const SqlTransaction &open) : db_(db) { Q_UNUSED(open); }
+    Rows select(const QString &sql, const QVariantMap &params = {}) override;
+    int exec(const QString &sql, const QVariantMap &params = {}) override;
+private:
+    Database &db_;
+};
 
 // GTAB cannot answer for a tank-car type: a row or the type's column is
 // missing, or a value is empty or not a whole number. A DbError, so every
@@ -44,10 +77,13 @@ bool is_number_text(const QString &text);
 //   height       fill height in tenths of a millimetre
 //   column       the type's GTAB column position (TIPTC.NUM, TTN_TC.NUMTIP_TC)
 //   temperature  passed to R_V as it is (degrees at reading, tenths in the correction)
-// Up to five single-row queries, each in its own transaction; nothing is cached,
-// so a mended table counts at once. Throws CalibrationError, NumberTextError or DbError.
+// Up to five single-row queries, each in its own transaction (or all in the
+// caller's, through InTransaction); nothing is cached, so a mended table
+// counts at once. Throws CalibrationError, NumberTextError or DbError.
 // statements, when given, receives each statement run, in order.
 QString volume_from_level(Database &db, int height, int column, const QString &temperature,
+                          QStringList *statements = nullptr);
+QString volume_from_level(Statements &run, int height, int column, const QString &temperature,
                           QStringList *statements = nullptr);
 
 // The volume and the volume 1 mm lower of one tank car.
@@ -60,6 +96,8 @@ struct CarVolumes {
 // at a height of exactly 1 mm or without a type.
 CarVolumes volumes_at_reading(Database &db, int height, int column, const QString &temperature,
                               QStringList *statements = nullptr);
+CarVolumes volumes_at_reading(Statements &run, int height, int column, const QString &temperature,
+                              QStringList *statements = nullptr);
 // In the correction: both volumes, without the reading's guards.
 CarVolumes volumes_at_correction(Database &db, int height, int column, const QString &temperature,
                                  QStringList *statements = nullptr);
@@ -68,6 +106,8 @@ CarVolumes volumes_at_correction(Database &db, int height, int column, const QSt
 // R_POGR, or "0" when either volume lies beyond the table ("-1").
 // height is in tenths of a millimetre; R_POGR gets it in whole millimetres.
 QString measurement_error(Database &db, const CarVolumes &volumes, const QString &temperature,
+                          const QString &density, int height, QStringList *statements = nullptr);
+QString measurement_error(Statements &run, const CarVolumes &volumes, const QString &temperature,
                           const QString &density, int height, QStringList *statements = nullptr);
 
 } // namespace zire::measure

@@ -51,6 +51,7 @@ TEST(MainMenu, ItemsOpenTheirWindows)
         {"N_ttno", {"TF_ttnO"}, false},
         {"N_ttnshort", {"TF_ttnshort"}, false},
         {"N_ttnedit", {"TF_ttnedit"}, false},
+        {"N_readttn", {"TF_readTTN"}, false},
     };
     DbHome home;
     settings.current_password = "PRIMUL";

@@ -425,3 +425,25 @@ TEST_F(Line, ScriptRunsItsCommandsWithWaits)
     EXPECT_EQ(sim.line(), "ok wait 50");
     EXPECT_TRUE(sim.line().startsWith("state mode=wrong "));
 }
+
+TEST_F(Line, AResultWithExactFiguresGoesOutAsTheRecord)
+{
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
+    EXPECT_EQ(sim.command("result 1 23456 125 8355"), "error the console holds no task");
+    EXPECT_EQ(spaced_hex(sim.exchange(data_frame(hex("44 00 01 00 07 02")), 15).mid(11, 2)), "44 00");
+    EXPECT_EQ(spaced_hex(sim.exchange(data_frame(record_request(1, "51234567", "869", "0092")), 16).mid(11, 3)),
+              "47 00 01");
+    EXPECT_EQ(sim.command("result 2 23456 125 8355"), "error record 2 not written");
+    EXPECT_EQ(sim.command("result 1 23456 1x5 8355"),
+              "error LEVEL 0..65535, TEMP -2559..2559 and DENSITY 0..655359, in tenths");
+    for (const auto &[command, figures] : {std::pair{"result 1 23456 125 8355", "5B A0 00 00 0C 05 03 43 05"},
+                                           std::pair{"result 1 300 -57 6899", "01 2C 00 01 05 07 02 B1 09"}}) {
+        EXPECT_EQ(sim.command(command), "ok result 1");
+        const QByteArray r = sim.exchange(data_frame(hex("46 00 01")), 48);
+        ASSERT_EQ(r.size(), 48) << command;
+        EXPECT_EQ(u8(r, 5 + 9), 1) << "measured";
+        EXPECT_EQ(spaced_hex(r.mid(5 + 32, 9)), figures) << command;
+    }
+    EXPECT_TRUE(sim.state().contains(" hf=300 t=-57 p=6899 ")) << sim.state().toStdString();
+}

@@ -87,6 +87,8 @@ const char *Console::help_text()
         "Commands on standard input, one a line, one answer line each:\n"
         "  measure [N ...]      the dipstick measures every written record, or those listed\n"
         "  add CAR TYPE CODE    a tank car measured in the yard (operator task only)\n"
+        "  result N LEVEL TEMP DENSITY\n"
+        "                       record N measured now with these figures, in tenths\n"
         "  mode wrong|bad-format|normal\n"
         "                       every answer carries status 0xFF, 0xFE, or is normal\n"
         "  fault drop [N]       no answer to the next N polls and link checks (default 1)\n"
@@ -405,6 +407,26 @@ std::string Console::on_command(const std::string &line)
             measure(records_[i]);
         return "ok measured " + std::to_string(which.size());
     }
+    if (cmd == "result") {
+        // Exact figures for one record, where a test needs them known.
+        if (w.size() != 5)
+            return "error usage: result N LEVEL TEMP DENSITY";
+        if (task_type_ == 0)
+            return "error the console holds no task";
+        long level = 0, temperature = 0, density = 0;
+        const bool cold = w[3].size() > 1 && w[3][0] == '-';
+        if (!to_int(w[1], 1, long(records_.size()), n) || !records_[std::size_t(n) - 1].written)
+            return "error record " + w[1] + " not written";
+        if (!to_int(w[2], 0, 65535, level) || !to_int(cold ? w[3].substr(1) : w[3], 0, 2559, temperature)
+            || !to_int(w[4], 0, 655359, density))
+            return "error LEVEL 0..65535, TEMP -2559..2559 and DENSITY 0..655359, in tenths";
+        Record &r = records_[std::size_t(n) - 1];
+        measure(r);
+        r.level = std::uint16_t(level);
+        r.temperature = int(cold ? -temperature : temperature);
+        r.density = opt_.density_meter ? int(density) : 0;
+        return "ok result " + w[1];
+    }
     if (cmd == "add") {
         if (w.size() != 4)
             return "error usage: add CAR TYPE CODE";
@@ -478,7 +500,7 @@ std::string Console::on_command(const std::string &line)
         return out;
     }
     if (cmd == "help")
-        return "ok commands: measure [N ...], add CAR TYPE CODE, mode wrong|bad-format|normal, "
+        return "ok commands: measure [N ...], result N LEVEL TEMP DENSITY, add CAR TYPE CODE, mode wrong|bad-format|normal, "
                "fault drop [N], fault split [MS], fault checksum, clock invalid, state, frames, wait MS, help, quit";
     if (cmd == "quit" && w.size() == 1) {
         quit_ = true;

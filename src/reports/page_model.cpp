@@ -1,0 +1,276 @@
+// Band layout in millimetres and the report font's measures.
+#include "page_model.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+
+#include <cmath>
+
+namespace zire::reports {
+
+namespace {
+
+// Metrics taken once at a large pixel size and scaled: glyph advances grow
+// linearly with the size, and hinting at 1000 px is negligible.
+constexpr double probe_pixels = 1000.0;
+
+const QFontMetricsF &probe(bool bold)
+{
+    static const auto make = [](bool b) {
+        QFont f(report_font_family);
+        f.setPixelSize(int(probe_pixels));
+        f.setBold(b);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return QFontMetricsF(f);
+    };
+    static const QFontMetricsF regular = make(false);
+    static const QFontMetricsF heavy = make(true);
+    return bold ? heavy : regular;
+}
+
+double mm_per_probe_pixel(double points) { return points * 25.4 / 72.0 / probe_pixels; }
+
+} // namespace
+
+const Item *Page::find(const QString &name) const
+{
+    for (const Item &i : items)
+        if (i.kind == Item::Kind::Text && i.name == name)
+            return &i;
+    return nullptr;
+}
+
+QVector<const Item *> Page::all(const QString &name) const
+{
+    QVector<const Item *> out;
+    for (const Item &i : items)
+        if (i.kind == Item::Kind::Text && i.name == name)
+            out.append(&i);
+    return out;
+}
+
+double text_width(const QString &text, double points, bool bold)
+{
+    // Advances of single characters, summed: kerning is off in the report
+    // font, so this is the width the painter draws, and far quicker than
+    // shaping every text of a long report.
+    struct Advances {
+        QHash<char16_t, double> of;
+        double get(const QFontMetricsF &m, char16_t c)
+        {
+            auto it = of.constFind(c);
+            if (it != of.constEnd())
+                return *it;
+            return *of.insert(c, m.horizontalAdvance(QChar(c)));
+        }
+    };
+    static Advances regular, heavy;
+    Advances &a = bold ? heavy : regular;
+    const QFontMetricsF &m = probe(bold);
+    double sum = 0;
+    for (const QChar c : text)
+        sum += a.get(m, c.unicode());
+    return sum * mm_per_probe_pixel(points);
+}
+
+double line_height(double points) { return probe(false).lineSpacing() * mm_per_probe_pixel(points); }
+
+double ascent(double points) { return probe(false).ascent() * mm_per_probe_pixel(points); }
+
+QStringList wrap_text(const QString &text, double width, double points, bool bold)
+{
+    QStringList out;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        if (text_width(paragraph, points, bold) <= width) {
+            out << paragraph;
+            continue;
+        }
+        QString line;
+        const auto flush = [&] {
+            out << line;
+            line.clear();
+        };
+        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (text_width(candidate, points, bold) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                flush();
+            // A word wider than the box is broken where it must be.
+            QString rest = word;
+            while (text_width(rest, points, bold) > width && rest.size() > 1) {
+                int n = 1;
+                while (n < rest.size() && text_width(rest.left(n + 1), points, bold) <= width)
+                    ++n;
+                out << rest.left(n);
+                rest = rest.mid(n);
+            }
+            line = rest;
+        }
+        if (!line.isEmpty() || out.isEmpty())
+            flush();
+    }
+    return out;
+}
+
+Band &Band::text(const QString &name, double x, double y, double w, const QString &text, Font font,
+                 Qt::Alignment align)
+{
+    Item i;
+    i.rect = QRectF(x, y, w, line_height(font.points));
+    i.lines = QStringList{text};
+    i.points = font.points;
+    i.bold = font.bold;
+    i.align = align;
+    i.name = name;
+    items_.append(i);
+    return *this;
+}
+
+Band &Band::wrapped(const QString &name, double x, double y, double w, double h, const QString &text, Font font,
+                    Qt::Alignment align)
+{
+    Item i;
+    // A word wider than the box is set smaller rather than broken, down to 5 pt.
+    double points = font.points;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const double wide = text_width(word, points, font.bold);
+        if (wide > w)
+            points = std::max(5.0, std::floor(points * w / wide * 10) / 10);
+    }
+    i.lines = wrap_text(text, w, points, font.bold);
+    const double needed = i.lines.size() * line_height(points);
+    i.rect = QRectF(x, y, w, std::max(h, needed));
+    i.points = points;
+    i.bold = font.bold;
+    i.align = align;
+    i.name = name;
+    items_.append(i);
+    // The band keeps the blank it had below the box.
+    height_ = std::max(height_, base_height_ + (i.rect.height() - h));
+    return *this;
+}
+
+Band &Band::line(double x1, double y1, double x2, double y2)
+{
+    Item i;
+    i.kind = Item::Kind::Line;
+    i.rect = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+    items_.append(i);
+    return *this;
+}
+
+Band &Band::rule_down(double x, double y)
+{
+    line(x, y, x, y);
+    stretched_.append(int(items_.size()) - 1);
+    return *this;
+}
+
+Band &Band::fill(double x, double y, double w, double h, const QColor &colour)
+{
+    Item i;
+    i.kind = Item::Kind::Fill;
+    i.rect = QRectF(x, y, w, h);
+    i.fill = colour;
+    // Backgrounds go under the texts drawn over them.
+    items_.prepend(i);
+    for (int &s : stretched_)
+        ++s;
+    return *this;
+}
+
+Band &Band::fill_down(double x, double w, const QColor &colour)
+{
+    fill(x, 0, w, 0, colour);
+    stretched_.append(0);
+    return *this;
+}
+
+Band &Band::frame(bool left, bool top, bool right, bool bottom)
+{
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    return *this;
+}
+
+Band &Band::background(const QColor &colour)
+{
+    background_ = colour;
+    return *this;
+}
+
+QVector<Item> Band::placed(double top, double width) const
+{
+    QVector<Item> out;
+    out.reserve(items_.size() + 5);
+    if (background_.isValid()) {
+        Item f;
+        f.kind = Item::Kind::Fill;
+        f.rect = QRectF(0, top, width, height_);
+        f.fill = background_;
+        out.append(f);
+    }
+    for (int n = 0; n < items_.size(); ++n) {
+        Item i = items_[n];
+        if (stretched_.contains(n))
+            i.rect.setBottom(height_);
+        i.rect.translate(0, top);
+        out.append(i);
+    }
+    const auto rule = [&](double x1, double y1, double x2, double y2) {
+        Item i;
+        i.kind = Item::Kind::Line;
+        i.rect = QRectF(QPointF(x1, top + y1), QPointF(x2, top + y2));
+        out.append(i);
+    };
+    if (left_)
+        rule(0, 0, 0, height_);
+    if (top_)
+        rule(0, 0, width, 0);
+    if (right_)
+        rule(width, 0, width, height_);
+    if (bottom_)
+        rule(0, height_, width, height_);
+    return out;
+}
+
+PageLayout::PageLayout(Document &doc, double width, double height) : doc_(doc), width_(width), height_(height) {}
+
+void PageLayout::new_page()
+{
+    doc_.pages.append(Page{});
+    y_ = 0;
+    if (page_start) {
+        in_start_ = true;
+        page_start(*this);
+        in_start_ = false;
+    }
+    start_end_ = y_;
+}
+
+void PageLayout::place(const Band &band)
+{
+    if (doc_.pages.isEmpty())
+        new_page();
+    // A band that does not fit goes to the next page, unless the page holds
+    // nothing but its page-start bands (it would not fit on any page then).
+    if (!in_start_ && y_ + band.height() > height_ + 1e-9 && y_ > start_end_)
+        new_page();
+    doc_.pages.last().items += band.placed(y_, width_);
+    y_ += band.height();
+}
+
+void PageLayout::finish()
+{
+    if (doc_.pages.isEmpty())
+        new_page();
+}
+
+} // namespace zire::reports

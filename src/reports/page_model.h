@@ -1,0 +1,121 @@
+// Printed documents as pages of positioned items in millimetres, laid out band by band.
+#pragma once
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace zire::reports {
+
+// Liberation Sans stands in for Arial: the same metrics.
+inline const QString report_font_family = QStringLiteral("Liberation Sans");
+
+// A4 landscape with margins of 10 mm: the printable area.
+inline constexpr double printable_width = 277.0;
+inline constexpr double printable_height = 190.0;
+
+struct Item {
+    enum class Kind { Text, Line, Fill };
+    Kind kind = Kind::Text;
+    // Millimetres from the printable area's top left corner (a band's own
+    // top left corner while the band is built). A line runs from the
+    // rectangle's top left to its bottom right corner.
+    QRectF rect;
+    QStringList lines; // Text: the lines as printed, already wrapped
+    double points = 8;
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    QColor fill;   // Fill: its colour
+    QString name;  // what the item shows (a column, a caption), for readers and tests
+
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+};
+
+struct Page {
+    QVector<Item> items;
+    // The first text item with this name, or nullptr.
+    const Item *find(const QString &name) const;
+    QVector<const Item *> all(const QString &name) const;
+};
+
+struct Document {
+    QString title;
+    QVector<Page> pages;
+};
+
+// Text measures of the report font, in millimetres.
+double text_width(const QString &text, double points, bool bold = false);
+double line_height(double points);
+// From a line's top to its baseline.
+double ascent(double points);
+// Breaks a text into lines no wider than `width` (words stay whole unless a
+// single word is wider; explicit line feeds are kept).
+QStringList wrap_text(const QString &text, double width, double points, bool bold = false);
+
+// Items relative to the band's top left corner, with a height that grows to
+// fit texts that wrap, framing and a background.
+class Band {
+public:
+    explicit Band(double height = 0) : height_(height), base_height_(height) {}
+
+    struct Font {
+        double points = 8;
+        bool bold = false;
+    };
+    // A one-line text in a box; it never grows.
+    Band &text(const QString &name, double x, double y, double w, const QString &text, Font font,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop);
+    // A text wrapped to its box width; the box, and the band, grow to fit it.
+    // A single word wider than the box is set smaller, down to 5 pt.
+    Band &wrapped(const QString &name, double x, double y, double w, double h, const QString &text, Font font,
+                  Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop);
+    Band &line(double x1, double y1, double x2, double y2);
+    // A vertical rule from y to the band's bottom, however far the band grows.
+    Band &rule_down(double x, double y = 0);
+    Band &fill(double x, double y, double w, double h, const QColor &colour);
+    // A background from the band's top to its bottom, however far the band grows.
+    Band &fill_down(double x, double w, const QColor &colour);
+    Band &frame(bool left, bool top, bool right, bool bottom);
+    Band &frame_all() { return frame(true, true, true, true); }
+    Band &background(const QColor &colour);
+
+    double height() const { return height_; }
+    // The items placed at `top`, with the frame and background, for a band
+    // `width` wide.
+    QVector<Item> placed(double top, double width) const;
+
+private:
+    double height_;
+    double base_height_;
+    QVector<Item> items_;
+    QVector<int> stretched_; // rules and fills that reach the bottom
+    bool left_ = false, top_ = false, right_ = false, bottom_ = false;
+    QColor background_;
+};
+
+// Places bands one below the other and starts a new page when the next band
+// does not fit; every new page first gets its page-start bands.
+class PageLayout {
+public:
+    explicit PageLayout(Document &doc, double width = printable_width, double height = printable_height);
+    // Called at the start of every page (page header, column header ...).
+    std::function<void(PageLayout &)> page_start;
+
+    void place(const Band &band);
+    int page_number() const { return int(doc_.pages.size()); }
+    double y() const { return y_; }
+    // At least one page, even for a document without bands.
+    void finish();
+
+private:
+    void new_page();
+    Document &doc_;
+    double width_, height_;
+    double y_ = 0;
+    double start_end_ = 0; // bottom of the page-start bands
+    bool in_start_ = false;
+};
+
+} // namespace zire::reports

@@ -1,0 +1,197 @@
+// Drawing page models with QPainter on printers, the preview and PDF writers.
+#include "page_painter.h"
+
+#include "messages.h"
+
+#include <QAction>
+#include <QHash>
+#include <QApplication>
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QToolBar>
+
+namespace zire::reports {
+
+void set_up_page(QPagedPaintDevice &device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+}
+
+namespace {
+
+// Fonts by size and weight, made once per drawing.
+class Fonts {
+public:
+    const QFont &get(double points, bool bold)
+    {
+        const int key = int(points * 10) * 2 + (bold ? 1 : 0);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            QFont f(report_font_family);
+            f.setPointSizeF(points);
+            f.setBold(bold);
+            f.setKerning(false);
+            it = fonts_.insert(key, f);
+        }
+        return *it;
+    }
+
+private:
+    QHash<int, QFont> fonts_;
+};
+
+void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
+{
+    const auto dev = [dots_per_mm](const QRectF &r) {
+        return QRectF(r.x() * dots_per_mm, r.y() * dots_per_mm, r.width() * dots_per_mm, r.height() * dots_per_mm);
+    };
+    QPen pen(Qt::black);
+    pen.setWidthF(0.2 * dots_per_mm);
+    p.setPen(pen);
+    const QFont *current = nullptr;
+    for (const Item &i : page.items) {
+        switch (i.kind) {
+        case Item::Kind::Fill:
+            p.fillRect(dev(i.rect), i.fill);
+            break;
+        case Item::Kind::Line:
+            p.drawLine(dev(i.rect).topLeft(), dev(i.rect).bottomRight());
+            break;
+        case Item::Kind::Text: {
+            const QFont &f = fonts.get(i.points, i.bold);
+            if (&f != current) {
+                p.setFont(f);
+                current = &f;
+            }
+            // Placed by the model's own measures, so the page shows what the model holds.
+            const double lh = line_height(i.points);
+            double top = i.rect.top();
+            if (i.align & Qt::AlignVCenter)
+                top += (i.rect.height() - lh * i.lines.size()) / 2;
+            else if (i.align & Qt::AlignBottom)
+                top += i.rect.height() - lh * i.lines.size();
+            for (int n = 0; n < i.lines.size(); ++n) {
+                const QString &line = i.lines[n];
+                if (line.isEmpty())
+                    continue;
+                double x = i.rect.left();
+                if (i.align & (Qt::AlignHCenter | Qt::AlignRight)) {
+                    const double spare = i.rect.width() - text_width(line, i.points, i.bold);
+                    x += (i.align & Qt::AlignRight) ? spare : spare / 2;
+                }
+                p.drawText(QPointF(x * dots_per_mm, (top + n * lh + ascent(i.points)) * dots_per_mm), line);
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+SavePathChooser &chooser()
+{
+    static SavePathChooser c;
+    return c;
+}
+
+} // namespace
+
+void paint(const Document &doc, QPagedPaintDevice &device, const std::function<bool(int, int)> &progress)
+{
+    QPainter p;
+    if (!p.begin(&device))
+        return;
+    const double dots_per_mm = device.logicalDpiX() / 25.4;
+    const int pages = int(doc.pages.size());
+    Fonts fonts;
+    for (int n = 0; n < pages; ++n) {
+        if (progress && !progress(n, pages))
+            break;
+        if (n > 0)
+            device.newPage();
+        paint_page(p, doc.pages[n], dots_per_mm, fonts);
+    }
+    p.end();
+}
+
+bool save_pdf(const Document &doc, const QString &path)
+{
+    QPdfWriter pdf(path);
+    pdf.setTitle(doc.title);
+    pdf.setCreator(QStringLiteral("Zire"));
+    set_up_page(pdf);
+    paint(doc, pdf);
+    QFile check(path);
+    return check.exists() && check.size() > 0;
+}
+
+void set_save_path_chooser(SavePathChooser c) { chooser() = std::move(c); }
+
+QString choose_save_path(const QString &caption, const QString &filter)
+{
+    if (chooser())
+        return chooser()(caption, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, QString(), filter);
+}
+
+void save_pdf_asking(const Document &doc)
+{
+    QString path = choose_save_path(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    if (!save_pdf(doc, path))
+        ui::show_message(QStringLiteral("Не удалось записать файл ") + path);
+}
+
+int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    set_up_page(printer);
+    printer.setDocName(doc.title);
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    preview.setObjectName(name);
+    preview.setWindowTitle(doc.title);
+    preview.resize(1100, 800);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc](QPrinter *target) {
+        // A long report takes a while to draw: show how far it has got.
+        std::unique_ptr<QProgressDialog> bar;
+        if (doc.pages.size() > 50 && !ui::Capture::current()) {
+            bar = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0,
+                                                    int(doc.pages.size()));
+            bar->setWindowModality(Qt::ApplicationModal);
+            bar->setMinimumDuration(300);
+        }
+        paint(doc, *target, [&bar](int page, int) {
+            if (bar && page % 10 == 0) {
+                bar->setValue(page);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+            return true;
+        });
+    });
+    if (QToolBar *bar = preview.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QStringLiteral("Сохранить в PDF"));
+        pdf->setObjectName(QStringLiteral("SavePdf"));
+        QObject::connect(pdf, &QAction::triggered, &preview, [&doc] { save_pdf_asking(doc); });
+        for (const PreviewAction &a : extra) {
+            QAction *act = bar->addAction(a.text);
+            act->setObjectName(a.name);
+            QObject::connect(act, &QAction::triggered, &preview, a.run);
+        }
+    }
+    return ui::exec_modal(preview);
+}
+
+} // namespace zire::reports

@@ -1,0 +1,103 @@
+// The window of the report on completed tasks.
+#include "task_report_window.h"
+
+#include "list_window.h"
+#include "messages.h"
+#include "page_painter.h"
+#include "task_report_layout.h"
+#include "task_report_store.h"
+#include "task_report_workbook.h"
+#include "widgets.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+using zire::refdata::db_work;
+using zire::ui::named;
+
+namespace zire::reports {
+
+TaskReportWindow::TaskReportWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_repTTN"), parent)
+{
+    setWindowTitle(QStringLiteral("Отчет по завершенным заданиям"));
+    periodCaption = named<QLabel>("Label1", QStringLiteral("Период  выборки : c "), this);
+    fromDate = named<QDateEdit>("DateTimePicker1", this);
+    toCaption = named<QLabel>("Label2", QStringLiteral("по"), this);
+    toDate = named<QDateEdit>("DateTimePicker2", this);
+    for (QDateEdit *d : {fromDate, toDate}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
+    currentData = named<QRadioButton>("RadioButton1", QStringLiteral("текущие данные"), this);
+    archiveData = named<QRadioButton>("RadioButton2", QStringLiteral("архивные данные"), this);
+    printButton = named<QPushButton>("Button1", QStringLiteral("Печать"), this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(periodCaption, 0, 0);
+    grid->addWidget(fromDate, 0, 1);
+    grid->addWidget(toCaption, 0, 2);
+    grid->addWidget(toDate, 0, 3);
+    grid->addWidget(currentData, 1, 0, 1, 2);
+    grid->addWidget(archiveData, 1, 2, 1, 2);
+    grid->addWidget(printButton, 2, 0, 1, 4);
+    resize(440, 130);
+    connect(printButton, &QPushButton::clicked, this, &TaskReportWindow::printReport);
+}
+
+Source TaskReportWindow::source() const { return archiveData->isChecked() ? Source::Archive : Source::Current; }
+
+void TaskReportWindow::prepareToShow()
+{
+    fromDate->setDate(QDate::currentDate().addDays(-1));
+    toDate->setDate(QDate::currentDate());
+    currentData->setChecked(true);
+}
+
+void TaskReportWindow::printReport()
+{
+    TaskReport report;
+    if (!db_work([&] { report = prepare_task_report(source(), fromDate->date(), toDate->date()); }))
+        return;
+    // A year's report takes a few seconds to lay out: show how far it has got.
+    std::unique_ptr<QProgressDialog> bar;
+    if (report.rows.size() > 5000 && !ui::Capture::current()) {
+        bar = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0,
+                                                int(report.rows.size()), this);
+        bar->setWindowModality(Qt::WindowModal);
+        bar->setMinimumDuration(300);
+    }
+    const Document doc = task_report_document(report, [&bar](int row, int) {
+        if (bar) {
+            bar->setValue(row);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+    bar.reset();
+    show_preview(doc, QStringLiteral("TF_prrepTTN"),
+                 {{QStringLiteral("Сохранить в Excel"), QStringLiteral("SaveXlsx"),
+                   [&report] { save_workbook_asking(report); }}});
+}
+
+void save_workbook_asking(const TaskReport &report)
+{
+    QString path = choose_save_path(QStringLiteral("Сохранить в Excel"), QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QLatin1String(".xlsx");
+    if (!save_task_report_workbook(report, path))
+        ui::show_message(QStringLiteral("Не удалось записать файл ") + path);
+}
+
+TaskReportWindow *task_report_window()
+{
+    static TaskReportWindow *instance = new TaskReportWindow;
+    return instance;
+}
+
+} // namespace zire::reports

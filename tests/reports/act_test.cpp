@@ -1,0 +1,263 @@
+// The acceptance act: REPAKTP filled and computed, the windows, the layout and its PDF.
+#include "act_layout.h"
+#include "act_store.h"
+#include "act_windows.h"
+#include "page_painter.h"
+#include "reports_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace zire;
+using namespace zire::reports;
+using namespace zire::test;
+
+namespace {
+
+const QDate today = QDate::currentDate();
+
+// Task 7 with two tank cars of waybill "N-1" from Лукойл: the example car
+// (M 52000, M_NAK 52100) and one without waybill mass.
+void seed_example(const QString &tasks = "TTN", const QString &cars = "TTN_TC")
+{
+    add_task({.number = 7, .cars = 2}, tasks);
+    add_car({.task = 7, .number = "00000012"}, cars);
+    add_car({.task = 7, .number = "00000011", .m = 41000.25, .m_nak = 0, .position = 2}, cars);
+}
+
+ActConsignment example(Source source = Source::Current)
+{
+    return {source, 7, "N-1", 1, "Лукойл", std::nullopt};
+}
+
+} // namespace
+
+TEST(ActStore, TheActComputesTheDeviationAndBothAllowancesForCarsWithWaybillMass)
+{
+    DbHome home;
+    seed_reference_data();
+    seed_example();
+    const Act act = prepare_act(example());
+    // Cars in the order of the tank-car query; the car without waybill mass keeps NULL deviations.
+    EXPECT_EQ(dump("select NUM_TC,TIP_TC,HF,T,P,V,M,M_NAK,T_NAK,P_NAK,H_NAK,M_WT,NUM_PK,PLOMBA,OT_F,OT_SI,OT_EU "
+                   "from REPAKTP order by NUM_TC desc"),
+              (QStringList{"00000012|66|2800.5|12.3|830.4|62620.1|52000|52100|12|831|2801|<null>|П-7|исправна|-100|"
+                           "260.5|7.29",
+                           "00000011|66|2800.5|12.3|830.4|62620.1|41000.25|0|12|831|2801|<null>|П-7|исправна|<null>|"
+                           "<null>|<null>"}));
+    ASSERT_EQ(act.rows.size(), 2);
+    EXPECT_EQ(text_of(act.rows[0], "NUM_TC"), "00000012");
+    EXPECT_EQ(text_of(act.rows[0], "OT_EU"), "7.29");
+    EXPECT_EQ(act.header.custodian, "ООО Нефтебаза,г. Самара,22-33-44,22-33-45");
+    EXPECT_EQ(act.header.bailor, "АО Топливо,г. Уфа,11-22,11-23");
+    EXPECT_EQ(act.header.station, "Кинель");
+    EXPECT_EQ(act.header.product, "Бензин АИ-92");
+    EXPECT_EQ(act.header.waybill, "N-1");
+    EXPECT_EQ(act.header.supplier, "Лукойл");
+
+    // A second act empties the table first.
+    prepare_act(example());
+    EXPECT_EQ(Database::current().scalar("select count(*) from REPAKTP").toInt(), 2);
+}
+
+TEST(ActStore, WithoutCustodianBailorAndStationTheHeaderLinesAreBareCommas)
+{
+    DbHome home;
+    seed_reference_data(false);
+    seed_example();
+    const Act act = prepare_act(example());
+    EXPECT_EQ(act.header.custodian, ",,,");
+    EXPECT_EQ(act.header.bailor, ",,,");
+    EXPECT_EQ(act.header.station, "");
+}
+
+TEST(ActStore, WaybillNumbersReachTheStatementsBoundSoAnApostropheWorks)
+{
+    DbHome home;
+    seed_reference_data();
+    add_task({.number = 7, .cars = 1});
+    add_car({.task = 7, .waybill = "Д'Арк-5"});
+    const Rows list = consignments(Source::Current, 7, today, today);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(text_of(list[0], "N_NAKLAD"), "Д'Арк-5");
+    EXPECT_EQ(waybill_cars(Source::Current, "Д'Арк-5", 1).size(), 1);
+    EXPECT_EQ(consignment_product_count(Source::Current, 7, "Д'Арк-5", 1), 1);
+    EXPECT_EQ(prepare_act({Source::Current, 7, "Д'Арк-5", 1, "Лукойл", std::nullopt}).rows.size(), 1);
+}
+
+TEST(ActStore, ListsReadTheCurrentOrTheArchiveTablesAndThePeriodOfTheReading)
+{
+    DbHome home;
+    seed_reference_data();
+    seed_example("TTN_Y", "TTN_TCY");
+    add_task({.number = 8, .cars = 1});
+    add_car({.task = 8, .read = today.addDays(-3)}); // read before the period
+    add_task({.number = 9, .state = 2, .cars = 1});  // not completed
+
+    struct Case {
+        Source source;
+        QStringList tasks;
+    };
+    for (const Case &c : {Case{Source::Current, {"8"}}, Case{Source::Archive, {"7"}}}) {
+        QStringList numbers;
+        for (const QSqlRecord &r : completed_tasks(c.source, today.addDays(-1), today))
+            numbers << text_of(r, "NUMTTN");
+        EXPECT_EQ(numbers, c.tasks);
+    }
+    EXPECT_TRUE(consignments(Source::Current, 8, today.addDays(-1), today).isEmpty());
+    const Rows archived = consignments(Source::Archive, 7, today.addDays(-1), today);
+    ASSERT_EQ(archived.size(), 1);
+    EXPECT_EQ(text_of(archived[0], "NAMESEND") + "|" + text_of(archived[0], "KOL_TC"), "Лукойл|2");
+    const Act act = prepare_act(example(Source::Archive));
+    EXPECT_EQ(act.rows.size(), 2);
+}
+
+TEST(ActWindow, TwoProductsAskForTheProductAndTheActCoversTheOnePicked)
+{
+    DbHome home;
+    seed_reference_data();
+    add_task({.number = 7, .cars = 3});
+    add_car({.task = 7, .number = "00000001", .product = 1});
+    add_car({.task = 7, .number = "00000002", .product = 2, .m = 30000, .m_nak = 30050});
+    add_car({.task = 7, .number = "00000003", .product = 2, .m = 30100, .m_nak = 30000});
+
+    ui::Capture capture;
+    ActWindow *w = act_window();
+    capture.script("TF_repaktpriem", [&](QDialog &) {
+        EXPECT_EQ(shown(w->taskList), QStringList{"7|Собст."});
+        EXPECT_EQ(shown(w->consignmentList), QStringList{"Лукойл|N-1|3"});
+        capture.script("TF_topl", [&](QDialog &d) {
+            auto *choice = product_choice_window();
+            EXPECT_EQ(choice->productCombo->count(), 2);
+            EXPECT_EQ(choice->productCombo->currentIndex(), 0);
+            choice->productCombo->setCurrentIndex(choice->productCombo->findText("Дизельное топливо"));
+            choice->continueButton->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+        capture.script("TF_aktpriem", [&](QDialog &) {});
+        w->printButton->click();
+        EXPECT_EQ(w->chosenProductKey, "2");
+    });
+    w->showModal();
+    EXPECT_EQ(capture.shown, (QStringList{"TF_repaktpriem", "TF_topl", "TF_aktpriem"}));
+    EXPECT_EQ(dump("select NUM_TC,OT_F from REPAKTP order by NUM_TC"), (QStringList{"00000002|-50", "00000003|100"}));
+    EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join("|").toStdString();
+}
+
+TEST(ActWindow, DetailsShowEveryCarOfTheWaybillAndNothingWithoutAConsignment)
+{
+    DbHome home;
+    seed_reference_data();
+    seed_example();
+    add_task({.number = 8, .cars = 1});
+    add_car({.task = 8, .number = "00000099", .read = today.addDays(-10)}); // same waybill, another task
+
+    ui::Capture capture;
+    ActWindow *w = act_window();
+    capture.script("TF_repaktpriem", [&](QDialog &) {
+        capture.script("TF_viewakt", [&](QDialog &) {
+            WaybillCarsWindow *v = waybill_cars_window();
+            EXPECT_EQ(v->waybillLabel->text(), "N-1");
+            EXPECT_EQ(v->supplierLabel->text(), "Лукойл");
+            EXPECT_EQ(v->supplierKey, "1");
+            EXPECT_EQ(shown(v->carList).size(), 3);
+            EXPECT_EQ(shown(v->carList).first(),
+                      "00000012|66|Бензин АИ-92|2801|2800.5|831|830.4|12|12.3|62620.1|52100|52000|0");
+        });
+        w->detailsButton->click();
+        // A period without readings: tasks listed, no consignment, nothing to show or print.
+        w->fromDate->setDate(today.addDays(-20));
+        w->toDate->setDate(today.addDays(-15));
+        add_task({.number = 10, .date = today.addDays(-16), .cars = 1});
+        w->archiveData->click();
+        w->currentData->click();
+        EXPECT_EQ(shown(w->taskList), QStringList{"10|Собст."});
+        EXPECT_TRUE(w->consignmentList->isEmpty());
+        w->detailsButton->click();
+        w->printButton->click();
+    });
+    w->showModal();
+    EXPECT_EQ(capture.shown, (QStringList{"TF_repaktpriem", "TF_viewakt"}));
+    EXPECT_TRUE(capture.messages.isEmpty());
+}
+
+TEST(ActLayout, TheSmallActItemByItem)
+{
+    DbHome home;
+    seed_reference_data();
+    seed_example();
+    const Document doc = act_document(prepare_act(example()));
+    ASSERT_EQ(doc.pages.size(), 1);
+    const Page &p = doc.pages[0];
+    struct Expect {
+        QString name, text;
+        double left, top;
+    };
+    // Title band at the top, column header 57.9 mm down, detail rows of 4 mm after 27.5 mm of headers.
+    for (const Expect &e : {Expect{"QRLabel18", "ООО Нефтебаза,г. Самара,22-33-44,22-33-45", 12.7, 3.2},
+                            Expect{"QRLabel19", "АО Топливо,г. Уфа,11-22,11-23", 52.9, 16.4},
+                            Expect{"QRLabel20", "Бензин АИ-92", 78.3, 33.3},
+                            Expect{"QRLabel57", "Кинель", 33.9, 43.9},
+                            Expect{"QRLabel22", "Лукойл", 114.3, 43.9},
+                            Expect{"QRLabel15", "N-1", 211.7, 43.9},
+                            Expect{"NUM_TC", "00000012", 11.1, 57.9 + 27.5},
+                            Expect{"OT_F", "-100", 227.0, 57.9 + 27.5},
+                            Expect{"OT_SI", "260.5", 246.1, 57.9 + 27.5},
+                            Expect{"OT_EU", "7.29", 263.0, 57.9 + 27.5},
+                            Expect{"M_WT", "", 201.6, 57.9 + 27.5},
+                            Expect{"sum(M_NAK)", "52100", 167.7, 57.9 + 27.5 + 8 + 0.8},
+                            Expect{"sum(M)", "93000.25", 184.7, 57.9 + 27.5 + 8 + 0.8},
+                            Expect{"sum(OT_F)", "-100", 227.0, 57.9 + 27.5 + 8 + 0.8},
+                            Expect{"sum(OT_SI)", "260.5", 246.1, 57.9 + 27.5 + 8 + 0.8},
+                            Expect{"sum(OT_EU)", "7.29", 263.0, 57.9 + 27.5 + 8 + 0.8},
+                            Expect{"Излишки ГСМ ", "Излишки ГСМ ", 4.2, 57.9 + 27.5 + 8 + 8.5},
+                            Expect{"(подпись)", "(подпись)", 169.3, 57.9 + 27.5 + 8 + 34.4}}) {
+        const Item *i = p.find(e.name);
+        ASSERT_NE(i, nullptr) << e.name.toStdString();
+        EXPECT_EQ(i->text(), e.text) << e.name.toStdString();
+        EXPECT_NEAR(i->rect.left(), e.left, 1e-9) << e.name.toStdString();
+        EXPECT_NEAR(i->rect.top(), e.top, 1e-9) << e.name.toStdString();
+    }
+    EXPECT_EQ(p.all("OT_F").last()->text(), ""); // no waybill mass, no deviation
+    EXPECT_TRUE(p.find("QRLabel18")->bold);
+    EXPECT_EQ(p.find("QRLabel18")->points, 9);
+    EXPECT_EQ(p.find("OT_F")->points, 7);
+    QStringList headers;
+    for (const Item *i : p.all("header"))
+        headers << i->lines.join(' ');
+    EXPECT_EQ(headers.size(), 23);
+    EXPECT_TRUE(headers.contains("Погреш. на ср-ва измер.(0,5%)"));
+    EXPECT_TRUE(headers.contains("Высота взлива"));
+}
+
+TEST(ActLayout, ThePdfReadsBackWithCaptionsValuesAndTotals)
+{
+    DbHome home;
+    seed_reference_data();
+    seed_example();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("act.pdf");
+    ASSERT_TRUE(save_pdf(act_document(prepare_act(example())), path));
+    const QString text = pdf_text(path);
+    // pdftotext reads the spaced title "А К Т" as one word.
+    for (const char *s : {"ООО Нефтебаза,г. Самара,22-33-44,22-33-45", "АКТ",
+                             "приемки гoрюче-смазочных материалов", "Бензин АИ-92", "по накладной №", "N-1",
+                             "Кинель", "Лукойл", "Отклонение ГСМ", "Излишки ГСМ", "принял начальник"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    // The example car's row: waybill mass, mass, deviation and allowances in that order.
+    QString row;
+    for (const QString &line : text.split('\n'))
+        if (line.contains("00000012"))
+            row = line.simplified();
+    EXPECT_TRUE(row.contains("00000012 66 2801 2800.5 831 830.4 12 12.3 62620.1 52100 52000")) << row.toStdString();
+    EXPECT_TRUE(row.endsWith("-100 260.5 7.29")) << row.toStdString();
+    QString totals;
+    for (const QString &line : text.split('\n'))
+        if (line.contains("93000.25"))
+            totals = line.simplified();
+    EXPECT_EQ(totals, "52100 93000.25 -100 260.5 7.29");
+}

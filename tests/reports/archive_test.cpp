@@ -1,0 +1,117 @@
+// Archiving: the day boundary, one transaction, copies by column name, and the
+// reports on the archive afterwards.
+#include "act_store.h"
+#include "archive_store.h"
+#include "archive_window.h"
+#include "reports_fixture.h"
+#include "task_report_store.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace zire;
+using namespace zire::reports;
+using namespace zire::test;
+
+namespace {
+
+const QDate day(2026, 11, 20);
+const QString all_tasks = "select * from %1 order by NUMTTN";
+const QString all_cars = "select * from %1 order by NUMTTN,NUM_TC";
+
+// Task 1 completed on the day itself (one car taken off), 2 completed the day
+// after, 3 old but not completed.
+void seed()
+{
+    seed_reference_data();
+    add_task({.number = 1, .date = day, .cars = 2});
+    add_car({.task = 1, .number = "00000001", .read = day});
+    add_car({.task = 1, .number = "00000002", .read = day, .state = 3, .m_nak = QVariant(), .position = 2});
+    add_task({.number = 2, .date = day.addDays(1), .cars = 1});
+    add_car({.task = 2, .number = "00000003", .read = day.addDays(1)});
+    add_task({.number = 3, .date = day.addDays(-30), .state = 2, .cars = 1});
+    add_car({.task = 3, .number = "00000004", .read = day.addDays(-30)});
+}
+
+QStringList numbers(const QString &table)
+{
+    return dump("select distinct NUMTTN from " + table + " order by NUMTTN");
+}
+
+} // namespace
+
+TEST(Archive, CompletedTasksUpToTheDayMoveWithAllTheirCarsUnchanged)
+{
+    DbHome home;
+    seed();
+    const QStringList task1 = dump(all_tasks.arg("TTN")).mid(0, 1);
+    const QStringList cars1 = dump(all_cars.arg("TTN_TC")).mid(0, 2);
+
+    const ArchiveCounts counts = archive_completed_tasks(day);
+    EXPECT_EQ(counts.tasks, 1);
+    EXPECT_EQ(counts.cars, 2);
+    EXPECT_EQ(dump(all_tasks.arg("TTN_Y")), task1);
+    EXPECT_EQ(dump(all_cars.arg("TTN_TCY")), cars1);
+    EXPECT_EQ(numbers("TTN"), (QStringList{"2", "3"}));
+    EXPECT_EQ(numbers("TTN_TC"), (QStringList{"2", "3"}));
+
+    // Nothing more to move: the statements change nothing.
+    EXPECT_EQ(archive_completed_tasks(day).tasks, 0);
+    EXPECT_EQ(dump(all_cars.arg("TTN_TCY")), cars1);
+}
+
+TEST(Archive, AFailureLeavesNothingHalfCopiedAndTheRepeatCopiesOnce)
+{
+    DbHome home;
+    seed();
+    // The last statement fails: the copies and the cars' deletion go back too.
+    sql("create exception NO_DELETE 'no delete'");
+    sql("create trigger TTN_KEEP for TTN before delete as begin exception NO_DELETE; end");
+    EXPECT_THROW(archive_completed_tasks(day), DbError);
+    EXPECT_TRUE(dump(all_tasks.arg("TTN_Y")).isEmpty());
+    EXPECT_TRUE(dump(all_cars.arg("TTN_TCY")).isEmpty());
+    EXPECT_EQ(numbers("TTN_TC"), (QStringList{"1", "2", "3"}));
+
+    sql("drop trigger TTN_KEEP");
+    archive_completed_tasks(day);
+    EXPECT_EQ(numbers("TTN_Y"), QStringList{"1"});
+    EXPECT_EQ(Database::current().scalar("select count(*) from TTN_TCY").toInt(), 2);
+}
+
+TEST(Archive, TheCopiesNameTheirColumnsWhateverTheArchiveColumnOrder)
+{
+    DbHome home;
+    seed();
+    sql("alter table TTN_Y alter FIO position 1");
+    sql("alter table TTN_TCY alter N_NAKLAD position 1");
+    archive_completed_tasks(day);
+    EXPECT_EQ(dump("select FIO,NUMTTN,DATE1,PRIZN from TTN_Y"), QStringList{"Иванов И.И.|1|2026-11-20|3"});
+    EXPECT_EQ(dump("select N_NAKLAD,NUM_TC,M_NAK,PRIZN_TC from TTN_TCY order by NUM_TC"),
+              (QStringList{"N-1|00000001|52100|2", "N-1|00000002|<null>|3"}));
+}
+
+TEST(ArchiveWindow, TheWindowArchivesAndTheArchiveReportsShowTheTask)
+{
+    DbHome home;
+    seed();
+    ui::Capture capture;
+    ArchiveWindow *w = archive_window();
+    capture.script("TF_arxiv", [&](QDialog &d) {
+        EXPECT_EQ(w->dayPicker->date(), QDate::currentDate().addDays(-5));
+        EXPECT_EQ(w->warning->text(), "ВНИМАНИЕ! При архивации все полностью завершенные до указанной даты   "
+                                      "задания  будут переписаны в архив !");
+        w->dayPicker->setDate(day);
+        w->runButton->click();
+        EXPECT_TRUE(d.isVisible()); // the window stays open
+        w->exitButton->click();
+    });
+    w->showModal();
+    EXPECT_EQ(capture.messages, QStringList{"Архивация проведена!"});
+
+    EXPECT_TRUE(completed_tasks(Source::Current, day, day).isEmpty());
+    ASSERT_EQ(completed_tasks(Source::Archive, day, day).size(), 1);
+    EXPECT_EQ(consignments(Source::Archive, 1, day, day).size(), 1);
+    EXPECT_EQ(prepare_task_report(Source::Archive, day, day).rows.size(), 2);
+    EXPECT_TRUE(prepare_task_report(Source::Current, day, day).rows.isEmpty());
+}

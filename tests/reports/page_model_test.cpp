@@ -1,0 +1,141 @@
+// The page model: wrapping, growing bands, framing, page breaks; and the PDF painter.
+#include "page_model.h"
+#include "page_painter.h"
+#include "reports_fixture.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+
+using namespace zire::reports;
+using zire::test::pdf_text;
+
+namespace {
+
+QStringList lines_of(const Page &page)
+{
+    QStringList out;
+    for (const Item &i : page.items)
+        if (i.kind == Item::Kind::Line)
+            out << QStringLiteral("%1,%2-%3,%4")
+                       .arg(i.rect.left(), 0, 'f', 1)
+                       .arg(i.rect.top(), 0, 'f', 1)
+                       .arg(i.rect.right(), 0, 'f', 1)
+                       .arg(i.rect.bottom(), 0, 'f', 1);
+    return out;
+}
+
+} // namespace
+
+TEST(PageModel, TextsWrapToTheirWidthAndKeepTheirLineFeeds)
+{
+    const QString text = "Дизельное топливо летнее экологического класса К5";
+    const QStringList lines = wrap_text(text, 25.0, 8);
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(' '), text);
+    for (const QString &l : lines)
+        EXPECT_LE(text_width(l, 8), 25.0) << l.toStdString();
+    EXPECT_EQ(wrap_text("Бензин", 25.0, 8), QStringList{"Бензин"});
+    EXPECT_EQ(wrap_text("", 25.0, 8), QStringList{""});
+    EXPECT_EQ(wrap_text("Высота\nвзлива", 100.0, 8), (QStringList{"Высота", "взлива"}));
+    // A word wider than its box is broken, not lost.
+    EXPECT_EQ(wrap_text("0123456789012345", 5.0, 8).join(""), "0123456789012345");
+    // Arial metrics: ten digits of 8 pt are 10 * 0.556 em wide.
+    EXPECT_NEAR(text_width("0123456789", 8), 10 * 0.556 * 8 * 25.4 / 72, 0.05);
+    EXPECT_NEAR(line_height(10), 10 * 1.15 * 25.4 / 72, 0.2);
+}
+
+TEST(PageModel, ABandGrowsToItsLongestTextAndItsRulesAndFrameFollow)
+{
+    Band b(4.2);
+    b.text("DATE1", 1.3, 0, 15.9, "01.02.2026", {8, false}, Qt::AlignHCenter)
+        .wrapped("NAMENP", 88.9, 0, 61.6, 4.2, QString("Дизельное топливо летнее экологического класса К5"), {8, false})
+        .rule_down(150.0)
+        .frame(true, false, true, false)
+        .background(Qt::lightGray);
+    const int lines = int(wrap_text(QString("Дизельное топливо летнее экологического класса К5"), 61.6, 8).size());
+    ASSERT_GE(lines, 2);
+    EXPECT_NEAR(b.height(), lines * line_height(8), 1e-9);
+
+    const QVector<Item> items = b.placed(100.0, 277.0);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0].kind, Item::Kind::Fill); // the background goes under everything
+    EXPECT_EQ(items[0].rect, QRectF(0, 100, 277, b.height()));
+    EXPECT_EQ(items[1].name, "DATE1");
+    EXPECT_EQ(items[1].rect.topLeft(), QPointF(1.3, 100));
+    EXPECT_EQ(items[2].lines.size(), lines);
+    Page p;
+    p.items = items;
+    const QString bottom = QString::number(100 + b.height(), 'f', 1);
+    EXPECT_EQ(lines_of(p), (QStringList{"150.0,100.0-150.0," + bottom, "0.0,100.0-0.0," + bottom,
+                                        "277.0,100.0-277.0," + bottom}));
+}
+
+TEST(PageModel, AWordWiderThanItsBoxIsSetSmallerInsteadOfBroken)
+{
+    Band b(4.0);
+    b.wrapped("PLOMBA", 216.4, 0, 8.2, 4.0, "исправна", {7, false});
+    const Item &i = b.placed(0, 277).first();
+    EXPECT_EQ(i.lines, QStringList{"исправна"});
+    EXPECT_LT(i.points, 7.0);
+    EXPECT_GE(i.points, 5.0);
+    EXPECT_LE(text_width("исправна", i.points), 8.2);
+    EXPECT_EQ(b.height(), 4.0);
+}
+
+TEST(PageModel, BandsThatDoNotFitStartANewPageWithItsPageStartBands)
+{
+    Document doc;
+    PageLayout layout(doc);
+    layout.page_start = [](PageLayout &l) {
+        l.place(Band(5.0).text("page", 251.9, 0, 25, "Страница № " + QString::number(l.page_number()), {8, false}));
+        if (l.page_number() == 1)
+            l.place(Band(21.2).frame_all());
+        l.place(Band(12.7).frame_all());
+    };
+    for (int n = 0; n < 40; ++n)
+        layout.place(Band(4.2).text("row", 0, 0, 20, QString::number(n), {8, false}));
+    layout.finish();
+
+    // Page 1: 5 + 21.2 + 12.7 = 38.9 mm of headers, then 35 rows of 4.2 mm
+    // (190 - 38.9 = 151.1); page 2: 17.7 mm of headers, then the last 4.
+    ASSERT_EQ(doc.pages.size(), 2);
+    EXPECT_EQ(doc.pages[0].find("page")->text(), "Страница № 1");
+    EXPECT_EQ(doc.pages[1].find("page")->text(), "Страница № 2");
+    EXPECT_EQ(doc.pages[0].all("row").size(), 35);
+    EXPECT_EQ(doc.pages[1].all("row").size(), 5);
+    EXPECT_EQ(doc.pages[1].all("row").first()->text(), "35");
+    EXPECT_NEAR(doc.pages[1].all("row").first()->rect.top(), 17.7, 1e-9);
+    EXPECT_LE(doc.pages[0].all("row").last()->rect.top() + 4.2, printable_height);
+}
+
+TEST(PageModel, AnEmptyDocumentStillHasItsFirstPage)
+{
+    Document doc;
+    PageLayout layout(doc);
+    layout.page_start = [](PageLayout &l) { l.place(Band(5.0).text("page", 0, 0, 25, "Страница № 1", {8, false})); };
+    layout.finish();
+    ASSERT_EQ(doc.pages.size(), 1);
+    EXPECT_NE(doc.pages[0].find("page"), nullptr);
+}
+
+TEST(PagePainter, APdfCarriesEveryPageWithItsTextsWhereTheyStand)
+{
+    Document doc;
+    doc.title = "Проба";
+    PageLayout layout(doc);
+    layout.page_start = [](PageLayout &l) {
+        l.place(Band(5.0).text("page", 251.9, 0, 25, "Страница № " + QString::number(l.page_number()), {8, false}));
+    };
+    for (int n = 0; n < 50; ++n)
+        layout.place(Band(4.2).text("row", 0, 0, 40, "Цистерна " + QString::number(n), {8, false}).frame_all());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.pdf");
+    ASSERT_TRUE(save_pdf(doc, path));
+    const QString text = pdf_text(path);
+    const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2) << text.toStdString();
+    EXPECT_TRUE(pages[0].contains("Страница № 1"));
+    EXPECT_TRUE(pages[0].contains("Цистерна 0"));
+    EXPECT_TRUE(pages[1].contains("Страница № 2"));
+    EXPECT_TRUE(pages[1].contains("Цистерна 49"));
+}

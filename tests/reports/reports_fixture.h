@@ -1,0 +1,128 @@
+// Shared helpers of the report tests: completed tasks and their tank cars
+// seeded by SQL, table dumps, PDF text.
+#pragma once
+#include "database.h"
+#include "dbtestsupport.h"
+#include "messages.h"
+#include "row_list.h"
+
+#include <QDate>
+#include <QProcess>
+#include <QString>
+#include <QVariantMap>
+
+namespace zire::test {
+
+inline void sql(const QString &statement, const QVariantMap &params = {})
+{
+    Database::current().exec(statement, params);
+}
+
+// Rows of a query as "a|b|c" texts (char padding trimmed, NULL as "<null>").
+inline QStringList dump(const QString &statement)
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::current().select(statement)) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i)
+            cells << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString().trimmed());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Drawn cells of a list, row by row.
+inline QStringList shown(ui::RowList *list)
+{
+    QStringList out;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            cells << list->cell(row, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Suppliers 1 "Лукойл", 2 "Роснефть"; products 1 "Бензин АИ-92",
+// 2 "Дизельное топливо"; custodian, bailor and station.
+inline void seed_reference_data(bool parties = true)
+{
+    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(1,'Лукойл',0)");
+    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(2,'Роснефть',0)");
+    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(1,'Бензин АИ-92','0092',0)");
+    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(2,'Дизельное топливо','0050',0)");
+    if (!parties)
+        return;
+    sql("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) values('ООО Нефтебаза','г. Самара','22-33-44','22-33-45',1)");
+    sql("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) values('АО Топливо','г. Уфа','11-22','11-23',2)");
+    sql("insert into STN(NAMESTN) values('Кинель')");
+}
+
+struct Task {
+    int number = 1;
+    QDate date = QDate::currentDate();
+    int kind = 1;
+    QString fio = QStringLiteral("Иванов И.И.");
+    int state = 3;
+    int cars = 0;
+};
+
+inline void add_task(const Task &t, const QString &table = QStringLiteral("TTN"))
+{
+    sql("insert into " + table
+            + "(KODP,KODMS,DATE1,TIME1,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) "
+              "values(1,1,:D,'10:00:00',:N,:K,:B,:F,:S,-1)",
+        {{"D", t.date}, {"N", t.number}, {"K", t.cars}, {"B", t.kind}, {"F", t.fio}, {"S", t.state}});
+}
+
+struct Car {
+    int task = 1;
+    QString number = QStringLiteral("00000001");
+    int product = 1;
+    int supplier = 1;
+    QString waybill = QStringLiteral("N-1");
+    QDate read = QDate::currentDate(); // DATE1 and DATEZ
+    QString time = QStringLiteral("11:30");
+    int state = 2;
+    double hf = 2800.5, t = 12.3, p = 830.4, v = 62620.1, m = 52000;
+    QVariant h_nak = 2801.0, t_nak = 12.0, p_nak = 831.0, m_nak = 52100;
+    QString passport = QStringLiteral("П-7");
+    QString seal = QStringLiteral("исправна");
+    double pog_proc = 0.21, pog_m = 109.2;
+    int position = 1;
+};
+
+// Numbers go into the statement as literals, so the database stores exactly them.
+inline QString literal(const QVariant &v)
+{
+    return v.isNull() ? QStringLiteral("null") : QString::number(v.toDouble(), 'f', 3);
+}
+
+inline void add_car(const Car &c, const QString &table = QStringLiteral("TTN_TC"))
+{
+    const QString numbers = QStringList{literal(c.hf),    literal(c.t),     literal(c.p),       literal(c.v),
+                                        literal(c.m),     literal(c.h_nak), literal(c.t_nak),   literal(c.p_nak),
+                                        literal(c.m_nak), literal(c.v),     literal(c.m),       literal(c.pog_proc),
+                                        literal(c.pog_m)}
+                                .join(',');
+    sql("insert into " + table
+            + "(NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN_TC,DATE1,TIME1,HF,T,P,V,M,H_NAK,T_NAK,P_NAK,M_NAK,V1,M1,POG_PROC,"
+              "POG_M,NUMTIP_TC,NUM_PK,PLOMBA,VW,PRIZ_HW,PRIZ_P,P_20,KODSEND,N_NAKLAD,NUMZ,DATEZ,TIMEZ) "
+              "values(:N,:NP,:TC,'66',:S,:D,'12:00:00',"
+            + numbers + ",1,:PK,:PL,0,1,0,0,:KS,:W,:Z,:D,:TZ)",
+        {{"N", c.task}, {"NP", c.product}, {"TC", c.number}, {"S", c.state}, {"D", c.read}, {"PK", c.passport},
+         {"PL", c.seal}, {"KS", c.supplier}, {"W", c.waybill}, {"Z", c.position}, {"TZ", c.time}});
+}
+
+// The text of a PDF file as `pdftotext -layout` reads it back.
+inline QString pdf_text(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace zire::test
