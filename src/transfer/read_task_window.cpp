@@ -120,6 +120,8 @@ ReadTaskWindow::ReadTaskWindow(QWidget *parent)
 
     connect(readButton, &QPushButton::clicked, this, &ReadTaskWindow::startReading);
     connect(continueButton, &QPushButton::clicked, this, &ReadTaskWindow::continueReading);
+    // Each request leaves at once: only the line's own waits pace the reading.
+    runner_.setSendAtOnce(true);
     connect(&runner_, &ExchangeRunner::finished, this, &ReadTaskWindow::exchangeFinished);
     // A quit ends no window with a close event: the timers stop here too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ReadTaskWindow::stopTimers);
@@ -329,7 +331,8 @@ ReadTaskWindow::Next ReadTaskWindow::attributesReplied(const TaskAttributes &a)
                                || (dipstick >= 1 && dipstick != state.link.dipstick.key);
         if (elsewhere
             && !ui::ask_yes_no(QStringLiteral("По этому заданию ранее были сняты измерения с др.ПУ или "
-                                              "др.метроштока.Продолжать снимать показания?"))) {
+                                              "др.метроштока.Продолжать снимать показания?"),
+                              QStringLiteral("Внимание! "))) {
             statusLabel->clear();
             return Next::Stop;
         }

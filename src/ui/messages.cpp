@@ -40,10 +40,10 @@ std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, const QStr
     return box;
 }
 
-std::unique_ptr<QMessageBox> make_question_box(const QString &text)
+std::unique_ptr<QMessageBox> make_question_box(const QString &text, const QString &caption)
 {
     // Qt's own translations are not loaded: the operator reads Russian.
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, question_caption, text,
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, caption, text,
                                              QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box->button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
     box->button(QMessageBox::No)->setText(QStringLiteral("Нет"));
@@ -69,7 +69,7 @@ void show_error(const QString &text)
     make_message_box(QMessageBox::Critical, text)->exec();
 }
 
-bool ask_yes_no(const QString &text)
+bool ask_yes_no(const QString &text, const QString &caption)
 {
     if (g_capture) {
         g_capture->questions.append(text);
@@ -78,7 +78,7 @@ bool ask_yes_no(const QString &text)
             g_capture->unexpected.append(QStringLiteral("question: ") + text);
         return yes;
     }
-    return make_question_box(text)->exec() == QMessageBox::Yes;
+    return make_question_box(text, caption)->exec() == QMessageBox::Yes;
 }
 
 int exec_modal(QDialog &dialog)

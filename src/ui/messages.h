@@ -15,8 +15,8 @@ inline const QString application_title = QStringLiteral("Программа ра
 
 // A plain message box with the application title.
 void show_message(const QString &text);
-// A Yes/No question with the caption " Внимание! "; true for Yes.
-bool ask_yes_no(const QString &text);
+// A Yes/No question, by default with the caption " Внимание! "; true for Yes.
+bool ask_yes_no(const QString &text, const QString &caption = question_caption);
 // Shows a window modally and returns its result.
 int exec_modal(QDialog &dialog);
 // Shows an exception that escaped a handler.
@@ -56,6 +56,6 @@ private:
 
 // The boxes the functions above show, built but not shown.
 std::unique_ptr<QMessageBox> make_message_box(QMessageBox::Icon icon, const QString &text);
-std::unique_ptr<QMessageBox> make_question_box(const QString &text);
+std::unique_ptr<QMessageBox> make_question_box(const QString &text, const QString &caption = question_caption);
 
 } // namespace zire::ui
