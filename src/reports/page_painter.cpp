@@ -76,6 +76,12 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
                 top += (i.rect.height() - lh * i.lines.size()) / 2;
             else if (i.align & Qt::AlignBottom)
                 top += i.rect.height() - lh * i.lines.size();
+            // A text that does not fit its box is cut at the box, never drawn over its neighbours.
+            bool clipped = lh * i.lines.size() > i.rect.height() + 0.01;
+            for (const QString &line : i.lines)
+                clipped = clipped || text_width(line, i.points, i.bold) > i.rect.width() + 0.01;
+            if (clipped)
+                p.setClipRect(dev(i.rect));
             for (int n = 0; n < i.lines.size(); ++n) {
                 const QString &line = i.lines[n];
                 if (line.isEmpty())
@@ -87,6 +93,8 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
                 }
                 p.drawText(QPointF(x * dots_per_mm, (top + n * lh + ascent(i.points)) * dots_per_mm), line);
             }
+            if (clipped)
+                p.setClipping(false);
             break;
         }
         }
