@@ -171,7 +171,14 @@ int show_preview(const Document &doc, const QString &name, const QList<PreviewAc
     preview.setObjectName(name);
     preview.setWindowTitle(doc.title);
     preview.resize(1100, 800);
+    // The pages are laid out for A4 landscape only: no other orientation or paper.
+    for (const char *stock : {"Portrait", "Landscape", "Page setup"})
+        for (QAction *a : preview.findChildren<QAction *>())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", stock))
+                a->setVisible(false);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc](QPrinter *target) {
+        // The print dialog may still have changed the paper or the orientation.
+        set_up_page(*target);
         // A long report takes a while to draw: show how far it has got.
         std::unique_ptr<QProgressDialog> bar;
         if (doc.pages.size() > 50 && !ui::Capture::current()) {

@@ -5,6 +5,7 @@
 #include "page_painter.h"
 #include "reports_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHash>
@@ -139,7 +140,14 @@ TEST(ActWindow, TwoProductsAskForTheProductAndTheActCoversTheOnePicked)
             choice->continueButton->click();
             EXPECT_FALSE(d.isVisible());
         });
-        capture.script("TF_aktpriem", [&](QDialog &) {});
+        capture.script("TF_aktpriem", [&](QDialog &preview) {
+            // The act is laid out for A4 landscape: no orientation or page set-up buttons.
+            QStringList buttons, hidden;
+            for (const QAction *a : preview.findChildren<QAction *>())
+                (a->isVisible() ? buttons : hidden) << a->text();
+            EXPECT_EQ(hidden, (QStringList{"Portrait", "Landscape", "Page setup"}));
+            EXPECT_TRUE(buttons.contains("Сохранить в PDF"));
+        });
         w->printButton->click();
         EXPECT_EQ(w->chosenProductKey, "2");
     });
