@@ -42,40 +42,68 @@ void to_write(Band &b, double x, double y, double rule_end, const QString &capti
     b.line(x + text_width(caption, 9) + 0.5, under, rule_end, under);
 }
 
+// An organisation line (name, address, telephone, fax) over its rule: it may
+// take a second line, set smaller past two, and pushes what follows down.
+struct OrganisationLine {
+    QString text;
+    double x, rule_end, points = heading.points;
+    int lines = 1;
+
+    OrganisationLine(const QString &t, double left, double end) : text(t), x(left), rule_end(end)
+    {
+        lines = int(wrap_text(text, rule_end - x, points, true).size());
+        while (lines > 2 && points > 6) {
+            points = std::max(6.0, points - 0.5);
+            lines = int(wrap_text(text, rule_end - x, points, true).size());
+        }
+    }
+    double height() const { return lines * line_height(points); }
+    // How much lower the rest of the title goes than with one line.
+    double extra() const { return std::max(0.0, height() - line_height(heading.points)); }
+
+    void place(Band &b, const QString &name, double y) const
+    {
+        b.wrapped(name, x, y, rule_end - x, height(), text, {points, true}, Qt::AlignLeft | Qt::AlignTop);
+        b.line(x, y + height(), rule_end, y + height());
+    }
+};
+
 Band title_band(const ActHeader &h)
 {
-    Band b(57.9);
-    on_line(b, "QRLabel18", 12.7, 3.2, 235.0, h.custodian, heading);
-    b.text("caption", 59.3, 8.7, 120, "(организация-хранитель,адрес,телефон,факс)", small);
-    b.line(12.7, 15.0, 50.0, 15.0);
-    b.text("caption", 14.8, 15.1, 40, "(структурное подразделение)", small);
-    on_line(b, "QRLabel19", 52.9, 16.4, 235.0, h.bailor, heading);
-    b.text("caption", 61.4, 21.4, 120, "(поклажедатель,адрес,телефон,факс)", small);
-    b.text("title", 137.6, 29.1, 20, "А К Т", heading);
-    b.text("title", 12.7, 33.9, 66, "приемки гoрюче-смазочных материалов", heading);
-    on_line(b, "QRLabel20", 78.3, 33.3, 143.0, h.product, heading);
-    b.text("caption", 93.1, 38.6, 40, "наименование ГСМ", small);
-    b.text("title", 143.9, 33.9, 100, "из ж.-д. цистерн(ы),прибывших(ей) партией", heading);
-    b.text("title", 27.5, 44.5, 5, "с", heading);
-    on_line(b, "QRLabel57", 33.9, 43.9, 106.0, h.station, heading);
-    b.text("caption", 74.1, 49.5, 30, "станция отгрузки", small);
-    b.text("title", 108.0, 44.5, 6, "от", heading);
-    on_line(b, "QRLabel22", 114.3, 43.9, 180.0, h.supplier, heading);
-    b.text("caption", 137.6, 49.5, 30, "поставщик", small);
-    b.text("title", 182.0, 44.5, 29, "по накладной №", heading);
-    on_line(b, "QRLabel15", 211.7, 43.9, 238.0, h.waybill, heading);
+    const OrganisationLine custodian(h.custodian, 12.7, 235.0), bailor(h.bailor, 52.9, 235.0);
+    const double d1 = custodian.extra(), d2 = d1 + bailor.extra();
+    Band b(57.9 + d2);
+    custodian.place(b, "QRLabel18", 3.2);
+    b.text("caption", 59.3, 8.7 + d1, 120, "(организация-хранитель,адрес,телефон,факс)", small);
+    b.line(12.7, 15.0 + d1, 50.0, 15.0 + d1);
+    b.text("caption", 14.8, 15.1 + d1, 40, "(структурное подразделение)", small);
+    bailor.place(b, "QRLabel19", 16.4 + d1);
+    b.text("caption", 61.4, 21.4 + d2, 120, "(поклажедатель,адрес,телефон,факс)", small);
+    b.text("title", 137.6, 29.1 + d2, 20, "А К Т", heading);
+    b.text("title", 12.7, 33.9 + d2, 66, "приемки гoрюче-смазочных материалов", heading);
+    on_line(b, "QRLabel20", 78.3, 33.3 + d2, 143.0, h.product, heading);
+    b.text("caption", 93.1, 38.6 + d2, 40, "наименование ГСМ", small);
+    b.text("title", 143.9, 33.9 + d2, 100, "из ж.-д. цистерн(ы),прибывших(ей) партией", heading);
+    b.text("title", 27.5, 44.5 + d2, 5, "с", heading);
+    on_line(b, "QRLabel57", 33.9, 43.9 + d2, 106.0, h.station, heading);
+    b.text("caption", 74.1, 49.5 + d2, 30, "станция отгрузки", small);
+    b.text("title", 108.0, 44.5 + d2, 6, "от", heading);
+    on_line(b, "QRLabel22", 114.3, 43.9 + d2, 180.0, h.supplier, heading);
+    b.text("caption", 137.6, 49.5 + d2, 30, "поставщик", small);
+    b.text("title", 182.0, 44.5 + d2, 29, "по накладной №", heading);
+    on_line(b, "QRLabel15", 211.7, 43.9 + d2, 238.0, h.waybill, heading);
 
-    // The box of codes at the right: captions and empty cells.
+    // The box of codes at the right: captions and empty cells, each beside its line.
     const double cells = 255.0, cells_end = printable_width;
-    for (const auto &[top, caption] : {std::pair{4.0, "по ОКПО"}, std::pair{16.7, "по ОКПО"},
-                                       std::pair{29.4, "номер"}, std::pair{35.7, "дата"}}) {
+    for (const auto &[top, caption] : {std::pair{4.0, "по ОКПО"}, std::pair{16.7 + d1, "по ОКПО"},
+                                       std::pair{29.4 + d2, "номер"}, std::pair{35.7 + d2, "дата"}}) {
         b.text("codes", 239.2, top, 15, QString::fromUtf8(caption), small);
         b.line(cells, top - 0.8, cells_end, top - 0.8);
         b.line(cells, top + 4.6, cells_end, top + 4.6);
         b.line(cells, top - 0.8, cells, top + 4.6);
         b.line(cells_end, top - 0.8, cells_end, top + 4.6);
     }
-    b.text("codes", 218.0, 29.4, 20, "Договор", small);
+    b.text("codes", 218.0, 29.4 + d2, 20, "Договор", small);
     return b;
 }
 

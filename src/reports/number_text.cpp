@@ -12,7 +12,15 @@ QString general_number(double value, int decimals)
     double r = std::round(value * scale) / scale;
     if (r == 0)
         r = 0; // no "-0"
-    return QVariant(r).toString();
+    // Fixed form always: the shortest form would print round masses as "1e+05".
+    QString s = QString::number(r, 'f', decimals);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
 }
 
 QString value_text(const QSqlRecord &row, const QString &column)

@@ -121,9 +121,14 @@ Band &Band::text(const QString &name, double x, double y, double w, const QStrin
                  Qt::Alignment align)
 {
     Item i;
+    // Too long for its box: set smaller rather than run over its neighbours, down to 5 pt.
+    double points = font.points;
+    const double wide = text_width(text, points, font.bold);
+    if (wide > w && w > 0)
+        points = std::max(5.0, std::floor(points * w / wide * 10) / 10);
     i.rect = QRectF(x, y, w, line_height(font.points));
     i.lines = QStringList{text};
-    i.points = font.points;
+    i.points = points;
     i.bold = font.bold;
     i.align = align;
     i.name = name;

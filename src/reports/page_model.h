@@ -64,7 +64,8 @@ public:
         double points = 8;
         bool bold = false;
     };
-    // A one-line text in a box; it never grows.
+    // A one-line text in a box; it never grows. A text wider than the box is
+    // set smaller, down to 5 pt, and what still does not fit is clipped.
     Band &text(const QString &name, double x, double y, double w, const QString &text, Font font,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop);
     // A text wrapped to its box width; the box, and the band, grow to fit it.

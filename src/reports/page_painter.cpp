@@ -76,6 +76,12 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
                 top += (i.rect.height() - lh * i.lines.size()) / 2;
             else if (i.align & Qt::AlignBottom)
                 top += i.rect.height() - lh * i.lines.size();
+            // A text that does not fit its box is cut at the box, never drawn over its neighbours.
+            bool clipped = lh * i.lines.size() > i.rect.height() + 0.01;
+            for (const QString &line : i.lines)
+                clipped = clipped || text_width(line, i.points, i.bold) > i.rect.width() + 0.01;
+            if (clipped)
+                p.setClipRect(dev(i.rect));
             for (int n = 0; n < i.lines.size(); ++n) {
                 const QString &line = i.lines[n];
                 if (line.isEmpty())
@@ -87,6 +93,8 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
                 }
                 p.drawText(QPointF(x * dots_per_mm, (top + n * lh + ascent(i.points)) * dots_per_mm), line);
             }
+            if (clipped)
+                p.setClipping(false);
             break;
         }
         }
@@ -163,7 +171,14 @@ int show_preview(const Document &doc, const QString &name, const QList<PreviewAc
     preview.setObjectName(name);
     preview.setWindowTitle(doc.title);
     preview.resize(1100, 800);
+    // The pages are laid out for A4 landscape only: no other orientation or paper.
+    for (const char *stock : {"Portrait", "Landscape", "Page setup"})
+        for (QAction *a : preview.findChildren<QAction *>())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", stock))
+                a->setVisible(false);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc](QPrinter *target) {
+        // The print dialog may still have changed the paper or the orientation.
+        set_up_page(*target);
         // A long report takes a while to draw: show how far it has got.
         std::unique_ptr<QProgressDialog> bar;
         if (doc.pages.size() > 50 && !ui::Capture::current()) {

@@ -5,8 +5,10 @@
 #include "page_painter.h"
 #include "reports_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,7 +140,14 @@ TEST(ActWindow, TwoProductsAskForTheProductAndTheActCoversTheOnePicked)
             choice->continueButton->click();
             EXPECT_FALSE(d.isVisible());
         });
-        capture.script("TF_aktpriem", [&](QDialog &) {});
+        capture.script("TF_aktpriem", [&](QDialog &preview) {
+            // The act is laid out for A4 landscape: no orientation or page set-up buttons.
+            QStringList buttons, hidden;
+            for (const QAction *a : preview.findChildren<QAction *>())
+                (a->isVisible() ? buttons : hidden) << a->text();
+            EXPECT_EQ(hidden, (QStringList{"Portrait", "Landscape", "Page setup"}));
+            EXPECT_TRUE(buttons.contains("Сохранить в PDF"));
+        });
         w->printButton->click();
         EXPECT_EQ(w->chosenProductKey, "2");
     });
@@ -260,4 +269,70 @@ TEST(ActLayout, ThePdfReadsBackWithCaptionsValuesAndTotals)
         if (line.contains("93000.25"))
             totals = line.simplified();
     EXPECT_EQ(totals, "52100 93000.25 -100 260.5 7.29");
+}
+
+TEST(ActLayout, LongTitleTextsStayOnTheirRulesAndOverprintNothing)
+{
+    // Where each line of a text item really lands on the page.
+    const auto ink = [](const Item &i) {
+        QVector<QRectF> out;
+        const double lh = line_height(i.points);
+        double top = i.rect.top();
+        if (i.align & Qt::AlignVCenter)
+            top += (i.rect.height() - lh * i.lines.size()) / 2;
+        for (int n = 0; n < i.lines.size(); ++n) {
+            const double w = text_width(i.lines[n], i.points, i.bold);
+            double x = i.rect.left();
+            if (i.align & Qt::AlignHCenter)
+                x += (i.rect.width() - w) / 2;
+            else if (i.align & Qt::AlignRight)
+                x += i.rect.width() - w;
+            if (w > 0)
+                out << QRectF(x, top + n * lh, w, lh).adjusted(0.05, 0.05, -0.05, -0.05);
+        }
+        return out;
+    };
+    const QString custodian = QString::fromUtf8(
+        "ООО \"Нефтебаза Кинельская\" Самарской области,446430, Самарская обл., г. Кинель, ул. Маяковского, д. 94,"
+        "8(84663)2-11-47,8(84663)2-11-48 (приемная), 8(84663)2-11-49");
+    const QString every = QString(100, QChar(u'Ж'));
+    for (const QString &bailor : {QString::fromUtf8("АО Топливо,г. Уфа,11-22,11-23"),
+                                  QStringList{every, every, every, every}.join(',')}) {
+        Act act;
+        act.header = {custodian, bailor, QString(50, QChar(u'С')),
+                      QString::fromUtf8("Топливо дизельное летнее ЕВРО класс К5 сорт C 1234"),
+                      QStringLiteral("12345678901234567890"), QString(30, QChar(u'Ш'))};
+        ASSERT_EQ(act.header.product.size(), 50);
+        const Document doc = act_document(act);
+        const Page &p = doc.pages[0];
+        const QHash<QString, QString> fields{{"QRLabel18", custodian},           {"QRLabel19", bailor},
+                                             {"QRLabel20", act.header.product},  {"QRLabel57", act.header.station},
+                                             {"QRLabel22", act.header.supplier}, {"QRLabel15", act.header.waybill}};
+        for (auto f = fields.begin(); f != fields.end(); ++f) {
+            const Item *i = p.find(f.key());
+            ASSERT_NE(i, nullptr) << f.key().toStdString();
+            // Wrapping only puts line breaks where blanks were, and a too long word is broken.
+            EXPECT_EQ(i->lines.join(QString()).remove(' '), QString(f.value()).remove(' ')) << f.key().toStdString();
+        }
+        EXPECT_GT(p.find("QRLabel18")->lines.size(), 1); // the custodian takes a second line
+        EXPECT_LE(p.find("QRLabel18")->rect.right(), 235.0 + 1e-9);
+        QVector<std::pair<QString, QRectF>> inks;
+        for (const Item &i : p.items)
+            if (i.kind == Item::Kind::Text)
+                for (const QRectF &r : ink(i)) {
+                    EXPECT_TRUE(i.rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(r)) << i.name.toStdString();
+                    inks.append({i.name, r});
+                }
+        for (int a = 0; a < inks.size(); ++a)
+            for (int b = a + 1; b < inks.size(); ++b)
+                EXPECT_FALSE(inks[a].second.intersects(inks[b].second))
+                    << inks[a].first.toStdString() << " over " << inks[b].first.toStdString();
+        // The rules under the title's fields keep clear of the texts below them.
+        const double header_top = p.find("header")->rect.top();
+        EXPECT_GE(header_top, 57.9);
+        for (const Item &i : p.items)
+            if (i.kind == Item::Kind::Text && i.rect.top() < header_top) {
+                EXPECT_LE(i.rect.bottom(), header_top + 1e-9) << i.name.toStdString();
+            }
+    }
 }
