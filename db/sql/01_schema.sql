@@ -3,7 +3,9 @@
    columns, but archiving copies TTN -> TTN_Y and TTN_TC -> TTN_TCY with
    "select *"). Keys are allocated by the program as max+1, so there are no
    generators, unique keys or foreign keys: none of them may refuse a row
-   the program writes. The database's default character set is WIN1251, so
+   the program (or an older release of it) writes. Two PCs adding at once
+   are kept apart by KEYLOCK instead: the adding transaction first updates
+   its table's row there, so the second waits and then reads the new max. The database's default character set is WIN1251, so
    columns added later by the upgrade ("add ERRORS varchar(20)") are WIN1251
    too. REPTTN and REPAKTP are created by the program itself. */
 
@@ -65,6 +67,12 @@ create table STN (
 create table TIPTC (
   NAME     varchar(9) character set WIN1251,
   NUM      integer
+);
+
+/* One row per table whose key is max+1: the row an adding PC locks. */
+create table KEYLOCK (
+  TNAME    varchar(31) character set WIN1251,
+  ADDED    integer
 );
 
 /* Tasks and their tank cars; the archive tables repeat them column for column. */
@@ -269,5 +277,10 @@ insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1);
 insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1);
 insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(0,'',0,0,0,1);
 insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(0,0,0,1,0,0,0,1);
+insert into KEYLOCK(TNAME,ADDED) values('NP',0);
+insert into KEYLOCK(TNAME,ADDED) values('OPERATOR',0);
+insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0);
+insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0);
+insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0);
 
 commit;

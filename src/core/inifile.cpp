@@ -31,13 +31,16 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 void IniFile::load()
 {
+    QFile f(path_);
+    parse(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
     lines_.clear();
     line_end_ = QStringLiteral("\r\n");
     ends_with_line_end_ = true;
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QString text = from_cp1251(f.readAll());
+    const QString text = from_cp1251(bytes);
     if (text.isEmpty())
         return;
     lines_ = text.split(QLatin1Char('\n'));
@@ -52,15 +55,20 @@ void IniFile::load()
             line.chop(1);
 }
 
-bool IniFile::save() const
+QByteArray IniFile::bytes() const
 {
     QString text = lines_.join(line_end_);
     if (ends_with_line_end_ && !lines_.isEmpty())
         text += line_end_;
+    return to_cp1251(text);
+}
+
+bool IniFile::save() const
+{
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(to_cp1251(text));
+    f.write(bytes());
     return f.commit();
 }
 

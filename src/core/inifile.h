@@ -1,6 +1,7 @@
 // The INI file in Windows-1251: sections of key=value lines. Only the lines
 // of keys that are set are rewritten; every other line stays as it was.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@ public:
     void load();
     // Writes the file back; false when it cannot be written.
     bool save() const;
+    // What load reads and save writes, without the file.
+    void parse(const QByteArray &bytes);
+    QByteArray bytes() const;
 
     // The value with the blanks around it trimmed.
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;

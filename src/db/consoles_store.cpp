@@ -1,6 +1,8 @@
 // Console statements, one short committed transaction each.
 #include "consoles_store.h"
 
+#include "new_keys.h"
+
 namespace zire {
 
 namespace {
@@ -63,19 +65,19 @@ std::optional<QSqlRecord> first_console_with_bad_power()
     return first_row(db().select(QStringLiteral("select * from ADDRPULT  where (POWERPK>3 or POWERPK<0) and DEL=0")));
 }
 
-int add_console(const QString &port, int address, int power, bool current)
+int add_console(const QString &port, int address, int power, bool current, QSqlDatabase connection)
 {
+    KeyedInsert row{QStringLiteral("ADDRPULT"), QStringLiteral("KODP"),
+                    {QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  "
+                                    "values(:Port,:Addr,:Key,:Param,0,:Param1)"),
+                     {{QStringLiteral("Port"), port},
+                      {QStringLiteral("Addr"), address},
+                      {QStringLiteral("Param"), current ? 1 : 0},
+                      {QStringLiteral("Param1"), power}}},
+                    QStringLiteral("Key"), {}};
     if (current)
-        db().exec(QStringLiteral("update ADDRPULT  set TEK_P=0"));
-    const int key = db().scalar(QStringLiteral("select max(KODP) as M from  ADDRPULT ")).toInt() + 1;
-    db().exec(QStringLiteral("insert into  ADDRPULT(PORT,ADDR,KODP,TEK_P,DEL,POWERPK)  "
-                             "values(:Port,:Addr,:Key,:Param,0,:Param1)"),
-              {{QStringLiteral("Port"), port},
-               {QStringLiteral("Addr"), address},
-               {QStringLiteral("Key"), key},
-               {QStringLiteral("Param"), current ? 1 : 0},
-               {QStringLiteral("Param1"), power}});
-    return key;
+        row.before.append({QStringLiteral("update ADDRPULT  set TEK_P=0"), {}});
+    return insert_with_next_key(row, connection);
 }
 
 void delete_console(int key)

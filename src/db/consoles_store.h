@@ -25,9 +25,11 @@ std::optional<int> current_console_power();
 // The first live console whose power is outside 0..3.
 std::optional<QSqlRecord> first_console_with_bad_power();
 
-// Adds a console under the next key (max + 1); a current one first clears
-// the mark on every row, deleted ones too. Returns the key.
-int add_console(const QString &port, int address, int power, bool current);
+// Adds a console under the next key (max + 1, unique across PCs: see
+// new_keys.h); a current one first clears the mark on every row, deleted
+// ones too, in the same transaction. Returns the key.
+int add_console(const QString &port, int address, int power, bool current,
+                QSqlDatabase connection = Database::current().connection());
 // Soft delete: the console and all its dipsticks get DEL=1, the dipsticks lose TEK.
 void delete_console(int key);
 // Makes a console the only current one; an empty power becomes 0.

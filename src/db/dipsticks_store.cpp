@@ -1,6 +1,8 @@
 // Dipstick statements, one short committed transaction each.
 #include "dipsticks_store.h"
 
+#include "new_keys.h"
+
 namespace zire {
 
 namespace {
@@ -74,21 +76,22 @@ std::optional<QSqlRecord> first_faulty_dipstick(DipstickFault fault)
                                  + QStringLiteral(" and DEL=0")));
 }
 
-int add_dipstick(const NewDipstick &d)
+int add_dipstick(const NewDipstick &d, QSqlDatabase connection)
 {
+    KeyedInsert row{QStringLiteral("MSHTOK"), QStringLiteral("KODMS"),
+                    {QStringLiteral("insert into  MSHTOK(KODP,N_MS,N_KANAL,KODMS,TEK,DEL,POWER,VERSPO)  "
+                                    "values(:Param,:Param1,:Param2,:Param3,:Param4,0,:Param5,:Param6)"),
+                     {{QStringLiteral("Param"), d.console_key},
+                      {QStringLiteral("Param1"), d.number},
+                      {QStringLiteral("Param2"), d.channel},
+                      {QStringLiteral("Param4"), d.current ? 1 : 0},
+                      {QStringLiteral("Param5"), d.power},
+                      {QStringLiteral("Param6"), d.version}}},
+                    QStringLiteral("Param3"), {}};
     if (d.current)
-        db().exec(QStringLiteral("update MSHTOK  set TEK=0 where KODP=:Key"), {{QStringLiteral("Key"), d.console_key}});
-    const int key = db().scalar(QStringLiteral("select max(KODMS) as M from MSHTOK ")).toInt() + 1;
-    db().exec(QStringLiteral("insert into  MSHTOK(KODP,N_MS,N_KANAL,KODMS,TEK,DEL,POWER,VERSPO)  "
-                             "values(:Param,:Param1,:Param2,:Param3,:Param4,0,:Param5,:Param6)"),
-              {{QStringLiteral("Param"), d.console_key},
-               {QStringLiteral("Param1"), d.number},
-               {QStringLiteral("Param2"), d.channel},
-               {QStringLiteral("Param3"), key},
-               {QStringLiteral("Param4"), d.current ? 1 : 0},
-               {QStringLiteral("Param5"), d.power},
-               {QStringLiteral("Param6"), d.version}});
-    return key;
+        row.before.append({QStringLiteral("update MSHTOK  set TEK=0 where KODP=:Key"),
+                           {{QStringLiteral("Key"), d.console_key}}});
+    return insert_with_next_key(row, connection);
 }
 
 void delete_dipstick(int key)

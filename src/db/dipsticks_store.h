@@ -37,9 +37,10 @@ enum class DipstickFault { NoNumber, PowerOutOfRange, ChannelOutOfRange };
 // The first live dipstick of any console with the fault.
 std::optional<QSqlRecord> first_faulty_dipstick(DipstickFault fault);
 
-// Adds a dipstick under the next key (max + 1); a current one first clears
-// the mark of the console's other dipsticks. Returns the key.
-int add_dipstick(const NewDipstick &d);
+// Adds a dipstick under the next key (max + 1, unique across PCs: see
+// new_keys.h); a current one first clears the mark of the console's other
+// dipsticks, in the same transaction. Returns the key.
+int add_dipstick(const NewDipstick &d, QSqlDatabase connection = Database::current().connection());
 // Soft delete: DEL=1 and no longer current.
 void delete_dipstick(int key);
 // Makes a dipstick the only current one of its console.

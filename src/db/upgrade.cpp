@@ -8,13 +8,13 @@ namespace zire {
 
 namespace {
 
-enum class Kind { Placeholder, Column, Always };
+enum class Kind { Placeholder, Column, Table, Always };
 
 struct Step {
     Kind kind;
     const char *table;
     const char *test;      // placeholder: the query that must yield a row; column: the column
-    const char *statement; // run when the row or column is missing (Always: every time)
+    const char *statement; // run when the row, column or table is missing (Always: every time)
     const char *fill;      // run after the statement, when given
 };
 
@@ -52,6 +52,14 @@ const Step steps[] = {
     {Kind::Always, "TTN_Y", nullptr, "alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251", nullptr},
     {Kind::Column, "TTN_TC", "NUMZ", "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1"},
     {Kind::Column, "TTN_TCY", "NUMZ", "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1"},
+    // The rows two PCs adding keys at once lock (see new_keys.h).
+    {Kind::Table, "KEYLOCK", nullptr,
+     "create table KEYLOCK (TNAME varchar(31) character set WIN1251, ADDED integer)", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='NP'", "insert into KEYLOCK(TNAME,ADDED) values('NP',0)", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='OPERATOR'", "insert into KEYLOCK(TNAME,ADDED) values('OPERATOR',0)", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='POSTAV'", "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='ADDRPULT'", "insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0)", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='MSHTOK'", "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)", nullptr},
 };
 
 const QStringList tank_car_columns = {
@@ -177,6 +185,10 @@ void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
                 run(db, QString::fromLatin1(step.fill));
             break;
         }
+        case Kind::Table:
+            if (!yields_row(db, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1'").arg(table)))
+                run(db, QString::fromLatin1(step.statement));
+            break;
         case Kind::Always:
             run(db, QString::fromLatin1(step.statement), false);
             break;

@@ -10,7 +10,7 @@ namespace zire {
 
 // Brings an older Zire.gdb to the current schema: makes sure the three
 // placeholder rows exist, adds every missing column of later releases and
-// fills it, and then moves added columns to their places in the current
+// fills it, adds the KEYLOCK table and its rows, and then moves added columns to their places in the current
 // column order (the archive copies rows by position). Every test query and
 // every statement runs in its own committed transaction, so what was done
 // before a failure stays done. Throws DbError on the first failing statement.

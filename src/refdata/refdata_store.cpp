@@ -42,11 +42,9 @@ QString pad_product_code(const QString &code)
     return code.rightJustified(4, QLatin1Char('0'));
 }
 
-int next_key(const QString &table, const QString &key_column)
+QSqlDatabase shared_connection()
 {
-    const QVariant max = db().scalar(QStringLiteral("select max(%1) as N from %2").arg(key_column, table));
-    const int k = (max.isNull() ? 0 : max.toInt()) + 1;
-    return k < 1 ? 1 : k;
+    return db().connection();
 }
 
 // Products ------------------------------------------------------------------
@@ -70,13 +68,14 @@ bool product_code_exists(const QString &code, bool live_only)
                    {{QStringLiteral("Code"), code}});
 }
 
-int add_product(const QString &name, const QString &padded_code)
+int add_product(const QString &name, const QString &padded_code, QSqlDatabase connection)
 {
-    const int k = next_key(QStringLiteral("NP"), QStringLiteral("KODNP"));
-    db().exec(QStringLiteral("insert into NP(KODNP,NAMENP,CODENP,DEL) values(:Param1,:Param2,:Param3,0)"),
-              {{QStringLiteral("Param1"), k}, {QStringLiteral("Param2"), name},
-               {QStringLiteral("Param3"), padded_code}});
-    return k;
+    return insert_with_next_key(
+        {QStringLiteral("NP"), QStringLiteral("KODNP"),
+         {QStringLiteral("insert into NP(KODNP,NAMENP,CODENP,DEL) values(:Param1,:Param2,:Param3,0)"),
+          {{QStringLiteral("Param2"), name}, {QStringLiteral("Param3"), padded_code}}},
+         QStringLiteral("Param1"), {}},
+        connection);
 }
 
 void update_product(int key, const QString &name, const QString &padded_code)
@@ -108,13 +107,14 @@ bool operator_exists(const QString &fio)
     return any_row(QStringLiteral("select * from OPERATOR where FIO=:Fio"), {{QStringLiteral("Fio"), fio}});
 }
 
-int add_operator(const QString &fio, const QString &code)
+int add_operator(const QString &fio, const QString &code, QSqlDatabase connection)
 {
-    const int k = next_key(QStringLiteral("OPERATOR"), QStringLiteral("KODOP"));
-    db().exec(QStringLiteral("insert into OPERATOR(KODOP,FIO,CODEOP,DEL) values(:Param1,:Param2,:Param3,0)"),
-              {{QStringLiteral("Param1"), k}, {QStringLiteral("Param2"), fio},
-               {QStringLiteral("Param3"), code}});
-    return k;
+    return insert_with_next_key(
+        {QStringLiteral("OPERATOR"), QStringLiteral("KODOP"),
+         {QStringLiteral("insert into OPERATOR(KODOP,FIO,CODEOP,DEL) values(:Param1,:Param2,:Param3,0)"),
+          {{QStringLiteral("Param2"), fio}, {QStringLiteral("Param3"), code}}},
+         QStringLiteral("Param1"), {}},
+        connection);
 }
 
 void delete_operator(int key)
@@ -134,12 +134,14 @@ bool supplier_exists(const QString &name)
     return any_row(QStringLiteral("select * from POSTAV where NAMESEND=:Name"), {{QStringLiteral("Name"), name}});
 }
 
-int add_supplier(const QString &name)
+int add_supplier(const QString &name, QSqlDatabase connection)
 {
-    const int k = next_key(QStringLiteral("POSTAV"), QStringLiteral("KODSEND"));
-    db().exec(QStringLiteral("insert into POSTAV(KODSEND,NAMESEND,DEL) values(:Param1,:Param2,0)"),
-              {{QStringLiteral("Param1"), k}, {QStringLiteral("Param2"), name}});
-    return k;
+    return insert_with_next_key(
+        {QStringLiteral("POSTAV"), QStringLiteral("KODSEND"),
+         {QStringLiteral("insert into POSTAV(KODSEND,NAMESEND,DEL) values(:Param1,:Param2,0)"),
+          {{QStringLiteral("Param2"), name}}},
+         QStringLiteral("Param1"), {}},
+        connection);
 }
 
 void update_supplier(int key, const QString &name)

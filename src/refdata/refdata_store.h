@@ -3,6 +3,7 @@
 // zire::DbError with the driver's text.
 #pragma once
 #include "database.h"
+#include "new_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,15 +20,18 @@ QString varchar_text(const QSqlRecord &row, const QString &column);
 // Product codes are four digits: "7" becomes "0007".
 QString pad_product_code(const QString &code);
 
-// Keys are allocated as max + 1; the hidden placeholder row (key -1) must not
-// push a new key down to 0, so the first allocated key is 1.
-int next_key(const QString &table, const QString &key_column);
+// Every add_* below takes its key as the table's max + 1 (at least 1) in the
+// same transaction as its insert, so two PCs adding at once get different
+// keys (see new_keys.h). `connection` is the shared one but for tests.
+QSqlDatabase shared_connection();
 
 // Products (NP).
 Rows live_products();                                  // ordered by NAMENP
 bool product_name_exists(const QString &name, bool live_only);
 bool product_code_exists(const QString &code, bool live_only);
-int add_product(const QString &name, const QString &padded_code);
+// The one way a product is added, by the products window and by the
+// reading's "Добавление типа топлива" alike. Returns the new KODNP.
+int add_product(const QString &name, const QString &padded_code, QSqlDatabase connection = shared_connection());
 void update_product(int key, const QString &name, const QString &padded_code);
 // True while a tank car, current or archived, names the product.
 bool product_in_use(int key);
@@ -36,13 +40,13 @@ void delete_product(int key);
 // Operators (OPERATOR).
 Rows live_operators();                                 // ordered by FIO
 bool operator_exists(const QString &fio);              // every row counts
-int add_operator(const QString &fio, const QString &code);
+int add_operator(const QString &fio, const QString &code, QSqlDatabase connection = shared_connection());
 void delete_operator(int key);
 
 // Suppliers (POSTAV).
 Rows live_suppliers();                                 // ordered by NAMESEND
 bool supplier_exists(const QString &name);             // every row counts
-int add_supplier(const QString &name);
+int add_supplier(const QString &name, QSqlDatabase connection = shared_connection());
 void update_supplier(int key, const QString &name);
 bool supplier_in_use(int key);
 void delete_supplier(int key);

@@ -25,6 +25,7 @@ inline QMap<QString, QStringList> expected_tables()
         {"XRAN", QString("NAMEX ADDR TEL FAX PR").split(' ')},
         {"STN", {"NAMESTN"}},
         {"TIPTC", QString("NAME NUM").split(' ')},
+        {"KEYLOCK", QString("TNAME ADDED").split(' ')},
         {"TTN", task.split(' ')},
         {"TTN_Y", task.split(' ')},
         {"TTN_TC", tank_car_columns()},

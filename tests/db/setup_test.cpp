@@ -217,6 +217,10 @@ TEST_F(SuppliedDatabase, HoldsThePlaceholderRowsAndAnEmptyCounter)
                               "XRAN", "STN"})
         EXPECT_EQ(db.scalar(QString("select count(*) from ") + table).toInt(), 0) << table;
     EXPECT_EQ(db.scalar("select count(*) from TIPTC").toInt(), 4);
+    QStringList locks;
+    for (const auto &row : db.select("select TNAME, ADDED from KEYLOCK order by TNAME"))
+        locks << text_of(row, "TNAME") + " " + text_of(row, "ADDED");
+    EXPECT_EQ(locks, (QStringList{"ADDRPULT 0", "MSHTOK 0", "NP 0", "OPERATOR 0", "POSTAV 0"}));
 }
 
 TEST_F(SuppliedDatabase, KeepsCyrillicTextAndReportsTheDriversError)

@@ -55,6 +55,12 @@ const QStringList first_release_upgrade = {
     fio_step,
     "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1",
     "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1",
+    "create table KEYLOCK (TNAME varchar(31) character set WIN1251, ADDED integer)",
+    "insert into KEYLOCK(TNAME,ADDED) values('NP',0)",
+    "insert into KEYLOCK(TNAME,ADDED) values('OPERATOR',0)",
+    "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)",
+    "insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0)",
+    "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)",
     // Added columns go back to their places: VERSPO before TEK, N_NAKLAD and NUMZ before DATEZ.
     "alter table MSHTOK alter column VERSPO position 6",
     "alter table TTN_TC alter column N_NAKLAD position 35",
