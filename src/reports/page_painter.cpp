@@ -131,13 +131,40 @@ void paint(const Document &doc, QPagedPaintDevice &device, const std::function<b
     p.end();
 }
 
-bool save_pdf(const Document &doc, const QString &path)
+// A long document takes a while to draw: a bar shows how far it has got.
+class DrawingProgress {
+public:
+    explicit DrawingProgress(const Document &doc)
+    {
+        if (doc.pages.size() > 50 && !ui::Capture::current()) {
+            bar_ = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0,
+                                                     int(doc.pages.size()));
+            bar_->setWindowModality(Qt::ApplicationModal);
+            bar_->setMinimumDuration(300);
+        }
+    }
+    std::function<bool(int, int)> callback()
+    {
+        return [this](int page, int) {
+            if (bar_ && page % 10 == 0) {
+                bar_->setValue(page);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+            return true;
+        };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> bar_;
+};
+
+bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress)
 {
     QPdfWriter pdf(path);
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Zire"));
     set_up_page(pdf);
-    paint(doc, pdf);
+    paint(doc, pdf, progress);
     QFile check(path);
     return check.exists() && check.size() > 0;
 }
@@ -158,7 +185,8 @@ void save_pdf_asking(const Document &doc)
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
-    if (!save_pdf(doc, path))
+    DrawingProgress progress(doc);
+    if (!save_pdf(doc, path, progress.callback()))
         ui::show_message(QStringLiteral("Не удалось записать файл ") + path);
 }
 
@@ -179,21 +207,8 @@ int show_preview(const Document &doc, const QString &name, const QList<PreviewAc
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc](QPrinter *target) {
         // The print dialog may still have changed the paper or the orientation.
         set_up_page(*target);
-        // A long report takes a while to draw: show how far it has got.
-        std::unique_ptr<QProgressDialog> bar;
-        if (doc.pages.size() > 50 && !ui::Capture::current()) {
-            bar = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0,
-                                                    int(doc.pages.size()));
-            bar->setWindowModality(Qt::ApplicationModal);
-            bar->setMinimumDuration(300);
-        }
-        paint(doc, *target, [&bar](int page, int) {
-            if (bar && page % 10 == 0) {
-                bar->setValue(page);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-            return true;
-        });
+        DrawingProgress progress(doc);
+        paint(doc, *target, progress.callback());
     });
     if (QToolBar *bar = preview.findChild<QToolBar *>()) {
         bar->addSeparator();

@@ -19,7 +19,7 @@ void paint(const Document &doc, QPagedPaintDevice &device,
            const std::function<bool(int page, int pages)> &progress = {});
 
 // Writes the document as a PDF file; false when the file cannot be written.
-bool save_pdf(const Document &doc, const QString &path);
+bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress = {});
 
 // Asks where to save a file (empty: cancelled). Tests replace the question.
 using SavePathChooser = std::function<QString(const QString &caption, const QString &filter)>;

@@ -231,6 +231,16 @@ TEST(ActLayout, TheSmallActItemByItem)
         EXPECT_NEAR(i->rect.left(), e.left, 1e-9) << e.name.toStdString();
         EXPECT_NEAR(i->rect.top(), e.top, 1e-9) << e.name.toStdString();
     }
+    // "г.комиссией в составе:" ends its line: the committee is written on the lines below.
+    const Item *committee = p.find("г.комиссией в составе:");
+    ASSERT_NE(committee, nullptr);
+    EXPECT_NEAR(committee->rect.left(), 88.9, 1e-9);
+    for (const Item &i : p.items) {
+        if (i.kind == Item::Kind::Line && i.rect.top() > committee->rect.top() - 1 &&
+            i.rect.top() < committee->rect.bottom() + 1) {
+            EXPECT_LT(i.rect.right(), 88.9) << i.rect.left() << "," << i.rect.top();
+        }
+    }
     EXPECT_EQ(p.all("OT_F").last()->text(), ""); // no waybill mass, no deviation
     EXPECT_TRUE(p.find("QRLabel18")->bold);
     EXPECT_EQ(p.find("QRLabel18")->points, 9);

@@ -130,7 +130,17 @@ TEST(PagePainter, APdfCarriesEveryPageWithItsTextsWhereTheyStand)
         layout.place(Band(4.2).text("row", 0, 0, 40, "Цистерна " + QString::number(n), {8, false}).frame_all());
     QTemporaryDir dir;
     const QString path = dir.filePath("p.pdf");
-    ASSERT_TRUE(save_pdf(doc, path));
+    // The progress hears of every page before it is drawn.
+    QStringList heard;
+    ASSERT_TRUE(save_pdf(doc, path, [&](int page, int pages) {
+        heard << QStringLiteral("%1/%2").arg(page).arg(pages);
+        return true;
+    }));
+    QStringList every;
+    for (int n = 0; n < doc.pages.size(); ++n)
+        every << QStringLiteral("%1/%2").arg(n).arg(doc.pages.size());
+    EXPECT_EQ(heard, every);
+    ASSERT_GT(every.size(), 1);
     const QString text = pdf_text(path);
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2) << text.toStdString();
