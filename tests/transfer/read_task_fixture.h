@@ -21,7 +21,9 @@
 #include <memory>
 #include <optional>
 
+// Its own inline namespace: the write tests have a Car of their own.
 namespace zire::test {
+inline namespace reading {
 
 struct Car {
     QString number;
@@ -167,4 +169,5 @@ private:
     AppState saved_state_;
 };
 
+} // namespace reading
 } // namespace zire::test
