@@ -129,7 +129,14 @@ int main(int argc, char **argv)
         if (!run_request([i] { request_write_record(quint8(i), car_number(i), car_type(i), "0092"); }))
             return fail("a record was not written");
     sim.write("measure\n");
-    if (!wait_for([&] { return sim.canReadLine(); }, 5000) || !sim.readLine().startsWith("ok measured 99"))
+    // Lines the simulator printed before (its start, the frames) come first.
+    QByteArray answer;
+    while (wait_for([&] { return sim.canReadLine(); }, 5000)) {
+        answer = sim.readLine();
+        if (answer.startsWith("ok measured") || answer.startsWith("error"))
+            break;
+    }
+    if (!answer.startsWith("ok measured 99"))
         return fail("the simulator measured nothing");
 
     std::printf("reading %d records (1 + %d exchanges) from the console simulator\n", cars, cars);
