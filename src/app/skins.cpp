@@ -1,6 +1,8 @@
 // Each skin is a Fusion palette with its own base colours.
 #include "skins.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -40,7 +42,9 @@ static QPalette palette_for(int index)
         {"#e1eedd", "#c4dcbd"}, {"#e2eef0", "#c6dde2"}, {"#e9eef4", "#d1dbe7"},
         {"#edf1f6", "#d6dfea"}, {"#e6f0f8", "#cbdff0"}, {"#ececec", "#d4d4d4"},
     };
-    QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    // The style only lends its palette: it is deleted again, not left behind.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p = fusion->standardPalette();
     p.setColor(QPalette::Window, QColor(colours[index][0]));
     p.setColor(QPalette::Button, QColor(colours[index][1]));
     return p;
