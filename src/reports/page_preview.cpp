@@ -325,11 +325,42 @@ void PreviewWindow::zoomShown()
     fitPageAction->setChecked(pages->fit() == PageView::Fit::Page);
 }
 
+PreviewWindow::~PreviewWindow() = default;
+
+namespace {
+
+// The pages in the order they go to the printer: backwards when asked, and
+// the copies made here when the printer cannot make them itself.
+QList<int> print_sequence(const QPrinter &printer, int first, int last)
+{
+    QList<int> once;
+    for (int n = first; n <= last; ++n)
+        once.append(n);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(once.begin(), once.end());
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    QList<int> sequence;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            sequence += once;
+    } else {
+        for (int n : once)
+            for (int c = 0; c < copies; ++c)
+                sequence.append(n);
+    }
+    return sequence;
+}
+
+} // namespace
+
 void PreviewWindow::printDocument()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    set_up_page(printer);
-    printer.setDocName(doc_.title);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        set_up_page(*printer_);
+        printer_->setDocName(doc_.title);
+    }
+    QPrinter &printer = *printer_;
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, pages->pageCount());
@@ -337,18 +368,24 @@ void PreviewWindow::printDocument()
         return;
     // The dialog may have changed the paper or the orientation: the pages are A4 landscape.
     set_up_page(printer);
-    int first = 0, last = -1;
+    int first = 0, last = pages->pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage() - 1;
-        last = printer.toPage() - 1;
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(last, printer.toPage() - 1);
     }
-    DrawingProgress progress(doc_);
-    paint(doc_, printer, progress.callback(), first, last);
+    const QList<int> sequence = print_sequence(printer, first, last);
+    DrawingProgress progress(int(sequence.size()));
+    if (paint(doc_, printer, sequence, progress.callback()))
+        return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        ui::show_message(QStringLiteral("Не удалось записать файл ") + printer.outputFileName());
+    else
+        ui::show_message(QStringLiteral("Не удалось напечатать на принтере ") + printer.printerName());
 }
 
-int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra)
+int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra, QWidget *parent)
 {
-    PreviewWindow preview(doc, name, extra, QApplication::activeWindow());
+    PreviewWindow preview(doc, name, extra, parent);
     return ui::exec_modal(preview);
 }
 

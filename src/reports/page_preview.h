@@ -85,9 +85,12 @@ public:
     // moves, zoom, "Сохранить в PDF" (`SavePdf`) and the extra actions.
     PreviewWindow(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {},
                   QWidget *parent = nullptr);
+    ~PreviewWindow() override;
     const Document &document() const { return doc_; }
 
-    // "Печать": the printer dialog, then the pages chosen on that printer.
+    // "Печать": the printer dialog, then the pages chosen on that printer,
+    // in the order and copies chosen. The printer and the choices stay for
+    // the next "Печать" from this window.
     void printDocument();
 
     QToolBar *tools;
@@ -103,9 +106,11 @@ private:
     void pageShown(int page);
     void zoomShown();
     const Document &doc_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
-// Shows the document in the preview modally; returns the window's result.
-int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {});
+// Shows the document in the preview modally over `parent`; returns the window's result.
+int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {},
+                 QWidget *parent = nullptr);
 
 } // namespace zire::reports

@@ -89,7 +89,8 @@ void TaskReportWindow::printReport()
     bar.close();
     show_preview(doc, QStringLiteral("TF_prrepTTN"),
                  {{QStringLiteral("Сохранить в Excel"), QStringLiteral("SaveXlsx"),
-                   [&report] { save_workbook_asking(report); }}});
+                   [&report] { save_workbook_asking(report); }}},
+                 this);
 }
 
 void save_workbook_asking(const TaskReport &report)
