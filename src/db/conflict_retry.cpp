@@ -53,9 +53,14 @@ Rows Work::rows(const QString &sql, const QVariantMap &params)
     Rows out;
     while (q.next())
         out.append(q.record());
+    checkFetched(q);
+    return out;
+}
+
+void Work::checkFetched(const QSqlQuery &q)
+{
     if (q.lastError().isValid())
         throw DbError(error_text(q.lastError()));
-    return out;
 }
 
 void Work::commit()

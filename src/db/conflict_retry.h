@@ -21,6 +21,9 @@ public:
     QSqlQuery run(const QString &sql, const QVariantMap &params = {});
     // Every row of a query.
     Rows rows(const QString &sql, const QVariantMap &params = {});
+    // After reading a query's rows: throws when the reading stopped on an
+    // error rather than at the end.
+    static void checkFetched(const QSqlQuery &q);
     void commit();
     QSqlDatabase connection() const { return c_; }
 

@@ -183,7 +183,7 @@ void ActWindow::printAct()
     Act act;
     if (!db_work([&] { act = prepare_act(consignment); }))
         return;
-    show_preview(act_document(act), QStringLiteral("TF_aktpriem"));
+    show_preview(act_document(act), QStringLiteral("TF_aktpriem"), {}, this);
 }
 
 ProductChoiceWindow::ProductChoiceWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_topl"), parent)

@@ -13,7 +13,7 @@
 
 namespace zire::reports {
 
-void run_on_own_connection(const std::function<void(QSqlDatabase)> &work)
+bool run_on_own_connection(const std::function<void(QSqlDatabase)> &work)
 {
     Database &db = Database::current();
     if (!db.isOpen())
@@ -24,7 +24,7 @@ void run_on_own_connection(const std::function<void(QSqlDatabase)> &work)
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("zire-worker-") + QString::number(++serial);
     std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    const auto job = [&] {
         try {
             QSqlDatabase c = QSqlDatabase::cloneDatabase(original, name);
             if (!c.open()) {
@@ -37,14 +37,29 @@ void run_on_own_connection(const std::function<void(QSqlDatabase)> &work)
             failure = std::current_exception();
         }
         QSqlDatabase::removeDatabase(name);
-    }));
+    };
+    std::unique_ptr<QThread> worker(QThread::create(job));
+    bool done = false;
     QEventLoop waiting;
-    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    QObject::connect(worker.get(), &QThread::finished, &waiting, [&] {
+        done = true;
+        waiting.quit();
+    });
     worker->start();
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    if (worker->isRunning() || worker->isFinished()) {
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    } else {
+        // No thread to be had (Qt only warns then): the work runs here and
+        // the windows wait, rather than waiting for a finish that never comes.
+        job();
+        done = true;
+    }
+    if (!done)
+        return false;
     if (failure)
         std::rethrow_exception(failure);
+    return true;
 }
 
 } // namespace zire::reports

@@ -115,44 +115,55 @@ void paint_page(QPainter &p, const Page &page, double dots_per_mm)
     draw_page(p, page, dots_per_mm, fonts);
 }
 
-void paint(const Document &doc, QPagedPaintDevice &device, const std::function<bool(int, int)> &progress, int first,
+bool paint(const Document &doc, QPagedPaintDevice &device, const std::function<bool(int, int)> &progress, int first,
            int last)
 {
-    QPainter p;
-    if (!p.begin(&device))
-        return;
-    const double dots_per_mm = device.logicalDpiX() / 25.4;
     const int pages = int(doc.pages.size());
     first = std::max(first, 0);
     last = last < 0 ? pages - 1 : std::min(last, pages - 1);
-    Fonts fonts;
-    for (int n = first; n <= last; ++n) {
-        if (progress && !progress(n, pages))
-            break;
-        if (n > first)
-            device.newPage();
-        draw_page(p, doc.pages[n], dots_per_mm, fonts);
-    }
-    p.end();
+    QList<int> sequence;
+    for (int n = first; n <= last; ++n)
+        sequence.append(n);
+    return paint(doc, device, sequence, progress);
 }
 
-DrawingProgress::DrawingProgress(const Document &doc)
+bool paint(const Document &doc, QPagedPaintDevice &device, const QList<int> &sequence,
+           const std::function<bool(int, int)> &progress)
 {
-    if (doc.pages.size() > 50 && !ui::Capture::current()) {
-        bar_ = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0,
-                                                 int(doc.pages.size()));
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
+    const double dots_per_mm = device.logicalDpiX() / 25.4;
+    const int pages = int(sequence.size());
+    Fonts fonts;
+    for (int n = 0; n < pages; ++n) {
+        if (progress && !progress(n, pages))
+            break;
+        if (n > 0)
+            device.newPage();
+        draw_page(p, doc.pages[sequence[n]], dots_per_mm, fonts);
+    }
+    return p.end();
+}
+
+DrawingProgress::DrawingProgress(int pages)
+{
+    if (pages > 50 && !ui::Capture::current()) {
+        bar_ = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка отчета..."), QString(), 0, pages);
         bar_->setWindowModality(Qt::ApplicationModal);
         bar_->setMinimumDuration(300);
     }
+    // About a hundred steps whatever the length.
+    step_ = std::max(1, pages / 100);
 }
 
 DrawingProgress::~DrawingProgress() = default;
 
 std::function<bool(int, int)> DrawingProgress::callback()
 {
-    return [this](int page, int) {
-        if (bar_ && page % 10 == 0) {
-            bar_->setValue(page);
+    return [this](int drawn, int) {
+        if (bar_ && drawn % step_ == 0) {
+            bar_->setValue(drawn);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         return true;
@@ -165,9 +176,7 @@ bool save_pdf(const Document &doc, const QString &path, const std::function<bool
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Zire"));
     set_up_page(pdf);
-    paint(doc, pdf, progress);
-    QFile check(path);
-    return check.exists() && check.size() > 0;
+    return paint(doc, pdf, progress);
 }
 
 void set_save_path_chooser(SavePathChooser c) { chooser() = std::move(c); }
@@ -186,7 +195,7 @@ void save_pdf_asking(const Document &doc)
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
-    DrawingProgress progress(doc);
+    DrawingProgress progress(int(doc.pages.size()));
     if (!save_pdf(doc, path, progress.callback()))
         ui::show_message(QStringLiteral("Не удалось записать файл ") + path);
 }

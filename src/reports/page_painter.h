@@ -2,6 +2,7 @@
 #pragma once
 #include "page_model.h"
 
+#include <QList>
 #include <functional>
 #include <memory>
 
@@ -19,20 +20,28 @@ void set_up_page(QPagedPaintDevice &device);
 void paint_page(QPainter &p, const Page &page, double dots_per_mm);
 
 // Draws pages first..last (counted from 0; every page by default);
-// `progress(page, pages)` runs before each page and stops the drawing when it
-// returns false.
-void paint(const Document &doc, QPagedPaintDevice &device,
-           const std::function<bool(int page, int pages)> &progress = {}, int first = 0, int last = -1);
+// `progress(drawn, pages)` runs before each page with the pages drawn so far
+// and the pages to draw, and stops the drawing when it returns false. False
+// when the device could not be begun or ended (a file not written, a job
+// not sent).
+bool paint(const Document &doc, QPagedPaintDevice &device,
+           const std::function<bool(int drawn, int pages)> &progress = {}, int first = 0, int last = -1);
+// Draws the pages in the order given (counted from 0), a page as often as it is given.
+bool paint(const Document &doc, QPagedPaintDevice &device, const QList<int> &sequence,
+           const std::function<bool(int drawn, int pages)> &progress = {});
 
 // A long document takes a while to draw: "Подготовка отчета..." shows how far it has got.
 class DrawingProgress {
 public:
-    explicit DrawingProgress(const Document &doc);
+    // `pages`: how many pages are to be drawn.
+    explicit DrawingProgress(int pages);
     ~DrawingProgress();
     std::function<bool(int, int)> callback();
+    const QProgressDialog *bar() const { return bar_.get(); } // none for a short document
 
 private:
     std::unique_ptr<QProgressDialog> bar_;
+    int step_ = 1;
 };
 
 // Writes the document as a PDF file; false when the file cannot be written.

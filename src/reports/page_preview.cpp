@@ -31,9 +31,11 @@ namespace {
 constexpr double paper_width = 297.0, paper_height = 210.0, margin = 10.0;
 // Grey between the pages and around them, pixels.
 constexpr int gap = 10;
-// Pages kept as images: what a screen shows at once, and a little more.
-constexpr int kept_pages = 8;
-constexpr double min_zoom = 0.5, max_zoom = 20.0, zoom_step = 1.25;
+// Bytes of page images kept; the pages in view are kept beyond it. At the
+// highest zoom a page is about 36 MB (four times that at double density).
+constexpr qint64 kept_bytes_budget = 96 * 1024 * 1024;
+// 12 px/mm is three times the paper's own size on a common screen.
+constexpr double min_zoom = 0.5, max_zoom = 12.0, zoom_step = 1.25;
 
 } // namespace
 
@@ -92,6 +94,7 @@ void PageView::setZoom(double pixels_per_mm)
         return;
     zoom_ = pixels_per_mm;
     kept_.clear();
+    kept_bytes_ = 0;
     recent_.clear();
     updateScrollBars();
     showPage(current_);
@@ -157,12 +160,20 @@ const QImage &PageView::image(int page)
     auto it = kept_.find(page);
     if (it != kept_.end())
         return *it;
-    while (recent_.size() > kept_pages)
-        kept_.remove(recent_.takeLast());
 
     const qreal ratio = devicePixelRatioF();
     const QSize size = pageSize();
-    QImage img(size * ratio, QImage::Format_RGB32);
+    // Room is made before the new image is made; the pages in view stay.
+    const QSize pixels = size * ratio;
+    const qint64 needed = qint64(pixels.width()) * pixels.height() * 4;
+    for (qsizetype n = recent_.size() - 1; n >= 0 && kept_bytes_ + needed > kept_bytes_budget; --n) {
+        const int old = recent_[n];
+        if (old == page || (old >= view_first_ && old <= view_last_))
+            continue;
+        kept_bytes_ -= kept_.take(old).sizeInBytes();
+        recent_.removeAt(n);
+    }
+    QImage img(pixels, QImage::Format_RGB32);
     img.setDevicePixelRatio(ratio);
     // Fonts are sized by the image's resolution: a point on paper is a point here.
     img.setDotsPerMeterX(int(std::lround(zoom_ * 1000)));
@@ -175,6 +186,7 @@ const QImage &PageView::image(int page)
     paint_page(p, doc_.pages[page], zoom_);
     p.end();
     drawn_.append(page);
+    kept_bytes_ += img.sizeInBytes();
     return *kept_.insert(page, std::move(img));
 }
 
@@ -189,6 +201,8 @@ void PageView::paintEvent(QPaintEvent *e)
     const int left = page.width() + 2 * gap <= viewport()->width() ? (viewport()->width() - page.width()) / 2
                                                                     : gap - horizontalScrollBar()->value();
     const int first = std::max(0, (top - gap) / pageStep());
+    view_first_ = first;
+    view_last_ = std::min(pageCount() - 1, (top + viewport()->height()) / pageStep());
     for (int n = first; n < pageCount(); ++n) {
         const QRect at(left, int(gap + qint64(n) * pageStep() - top), page.width(), page.height());
         if (at.top() >= viewport()->height())
@@ -311,11 +325,42 @@ void PreviewWindow::zoomShown()
     fitPageAction->setChecked(pages->fit() == PageView::Fit::Page);
 }
 
+PreviewWindow::~PreviewWindow() = default;
+
+namespace {
+
+// The pages in the order they go to the printer: backwards when asked, and
+// the copies made here when the printer cannot make them itself.
+QList<int> print_sequence(const QPrinter &printer, int first, int last)
+{
+    QList<int> once;
+    for (int n = first; n <= last; ++n)
+        once.append(n);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(once.begin(), once.end());
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    QList<int> sequence;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            sequence += once;
+    } else {
+        for (int n : once)
+            for (int c = 0; c < copies; ++c)
+                sequence.append(n);
+    }
+    return sequence;
+}
+
+} // namespace
+
 void PreviewWindow::printDocument()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    set_up_page(printer);
-    printer.setDocName(doc_.title);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        set_up_page(*printer_);
+        printer_->setDocName(doc_.title);
+    }
+    QPrinter &printer = *printer_;
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, pages->pageCount());
@@ -323,18 +368,24 @@ void PreviewWindow::printDocument()
         return;
     // The dialog may have changed the paper or the orientation: the pages are A4 landscape.
     set_up_page(printer);
-    int first = 0, last = -1;
+    int first = 0, last = pages->pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage() - 1;
-        last = printer.toPage() - 1;
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(last, printer.toPage() - 1);
     }
-    DrawingProgress progress(doc_);
-    paint(doc_, printer, progress.callback(), first, last);
+    const QList<int> sequence = print_sequence(printer, first, last);
+    DrawingProgress progress(int(sequence.size()));
+    if (paint(doc_, printer, sequence, progress.callback()))
+        return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        ui::show_message(QStringLiteral("Не удалось записать файл ") + printer.outputFileName());
+    else
+        ui::show_message(QStringLiteral("Не удалось напечатать на принтере ") + printer.printerName());
 }
 
-int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra)
+int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra, QWidget *parent)
 {
-    PreviewWindow preview(doc, name, extra, QApplication::activeWindow());
+    PreviewWindow preview(doc, name, extra, parent);
     return ui::exec_modal(preview);
 }
 

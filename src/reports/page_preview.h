@@ -9,16 +9,19 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QSpinBox;
 class QToolBar;
 
 namespace zire::reports {
 
 // The pages one below another on a grey ground, scaled; only the pages in
-// view are drawn, and the last few drawn are kept as images.
+// view are drawn, and the last ones drawn are kept as images within a
+// memory budget (the pages in view always).
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -63,7 +66,9 @@ private:
     bool moving_ = false;
     QVector<int> drawn_;
     QHash<int, QImage> kept_;
+    qint64 kept_bytes_ = 0;
     QList<int> recent_; // kept pages, the most recently shown first
+    int view_first_ = 0, view_last_ = -1; // the pages the last paint showed
 };
 
 // A further button of the preview's tool bar.
@@ -80,9 +85,12 @@ public:
     // moves, zoom, "Сохранить в PDF" (`SavePdf`) and the extra actions.
     PreviewWindow(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {},
                   QWidget *parent = nullptr);
+    ~PreviewWindow() override;
     const Document &document() const { return doc_; }
 
-    // "Печать": the printer dialog, then the pages chosen on that printer.
+    // "Печать": the printer dialog, then the pages chosen on that printer,
+    // in the order and copies chosen. The printer and the choices stay for
+    // the next "Печать" from this window.
     void printDocument();
 
     QToolBar *tools;
@@ -98,9 +106,11 @@ private:
     void pageShown(int page);
     void zoomShown();
     const Document &doc_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
-// Shows the document in the preview modally; returns the window's result.
-int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {});
+// Shows the document in the preview modally over `parent`; returns the window's result.
+int show_preview(const Document &doc, const QString &name, const QList<PreviewAction> &extra = {},
+                 QWidget *parent = nullptr);
 
 } // namespace zire::reports

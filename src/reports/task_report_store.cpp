@@ -92,6 +92,7 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
             r.mass = q.value(13).toDouble();
             report.rows.append(std::move(r));
         }
+        Work::checkFetched(q); // a report cut short by an error is no report
         return report;
     });
 }

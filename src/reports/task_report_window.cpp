@@ -73,11 +73,13 @@ void TaskReportWindow::printReport()
     const Source from_where = source();
     const QDate from = fromDate->date(), to = toDate->date();
     TaskReport report;
+    bool filled = false;
     if (!db_work([&] {
-            run_on_own_connection(
+            filled = run_on_own_connection(
                 [&](QSqlDatabase c) { report = prepare_task_report(from_where, from, to, c); });
-        }))
-        return;
+        })
+        || !filled)
+        return; // a failure shown, or the program is stopping
     bar.setRange(0, int(report.rows.size()));
     const Document doc = task_report_document(report, [&bar](int row, int) {
         bar.setValue(row);
@@ -87,7 +89,8 @@ void TaskReportWindow::printReport()
     bar.close();
     show_preview(doc, QStringLiteral("TF_prrepTTN"),
                  {{QStringLiteral("Сохранить в Excel"), QStringLiteral("SaveXlsx"),
-                   [&report] { save_workbook_asking(report); }}});
+                   [&report] { save_workbook_asking(report); }}},
+                 this);
 }
 
 void save_workbook_asking(const TaskReport &report)

@@ -148,6 +148,7 @@ TEST(ActWindow, TwoProductsAskForTheProductAndTheActCoversTheOnePicked)
             EXPECT_EQ(act.pages[0].find("QRLabel20")->text(), "Дизельное топливо");
             EXPECT_EQ(preview.findChild<QAction *>("SavePdf")->text(), "Сохранить в PDF");
             EXPECT_NE(preview.findChild<QAction *>("Print"), nullptr);
+            EXPECT_EQ(preview.parentWidget(), w); // over the act window, whatever is active
         });
         w->printButton->click();
         EXPECT_EQ(w->chosenProductKey, "2");

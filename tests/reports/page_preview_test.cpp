@@ -1,6 +1,7 @@
 // The print preview: pages drawn when they come into view, page moves and
 // zoom, printing through the printer dialog; Qt's texts in Russian.
 #include "application.h"
+#include "page_painter.h"
 #include "page_preview.h"
 #include "reports_fixture.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -157,4 +159,98 @@ TEST(QtTranslation, TheFileDialogSpeaksRussianWhenTheTranslationIsThere)
     }
     QCoreApplication::removeTranslator(russian);
     delete russian;
+}
+
+namespace {
+
+// The sheet numbers of a PDF in the order of its pages.
+QStringList sheets_of(const QString &file)
+{
+    QStringList sheets;
+    for (const QString &page : test::pdf_text(file).split('\f', Qt::SkipEmptyParts))
+        sheets << page.simplified();
+    return sheets;
+}
+
+} // namespace
+
+// Qt leaves the page order, and the copies a printer cannot make itself (a
+// PDF file), to the program; the choices stay for the next "Печать".
+TEST(PagePreview, PrintsInTheOrderAndCopiesChosenAndRemembersThem)
+{
+    const Document doc = numbered_pages(5);
+    QTemporaryDir dir;
+    const QString collated = dir.filePath("collated.pdf"), uncollated = dir.filePath("uncollated.pdf");
+    const QString nowhere = dir.filePath("no/such/folder.pdf");
+    ui::Capture capture;
+    capture.script("TF_aktpriem", [&](QDialog &d) {
+        auto &w = static_cast<PreviewWindow &>(d);
+        capture.script("PrintDialog", [&](QDialog &dialog) {
+            QPrinter *printer = static_cast<QPrintDialog &>(dialog).printer();
+            printer->setOutputFileName(collated);
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(2, 3);
+            printer->setPageOrder(QPrinter::LastPageFirst);
+            printer->setCopyCount(2);
+            printer->setCollateCopies(true);
+            EXPECT_FALSE(printer->supportsMultipleCopies());
+            dialog.done(QDialog::Accepted);
+        });
+        w.printAction->trigger();
+        capture.script("PrintDialog", [&](QDialog &dialog) {
+            QPrinter *printer = static_cast<QPrintDialog &>(dialog).printer();
+            EXPECT_EQ(printer->outputFileName(), collated);
+            EXPECT_EQ(printer->printRange(), QPrinter::PageRange);
+            EXPECT_EQ(printer->fromPage(), 2);
+            EXPECT_EQ(printer->toPage(), 3);
+            EXPECT_EQ(printer->pageOrder(), QPrinter::LastPageFirst);
+            EXPECT_EQ(printer->copyCount(), 2);
+            printer->setOutputFileName(uncollated);
+            printer->setCollateCopies(false);
+            dialog.done(QDialog::Accepted);
+        });
+        w.printAction->trigger();
+        // A file that cannot be made is said so, not taken for printed.
+        capture.script("PrintDialog", [&](QDialog &dialog) {
+            static_cast<QPrintDialog &>(dialog).printer()->setOutputFileName(nowhere);
+            dialog.done(QDialog::Accepted);
+        });
+        w.printAction->trigger();
+    });
+    show_preview(doc, "TF_aktpriem");
+    EXPECT_EQ(sheets_of(collated), (QStringList{"Лист 3", "Лист 2", "Лист 3", "Лист 2"}));
+    EXPECT_EQ(sheets_of(uncollated), (QStringList{"Лист 3", "Лист 3", "Лист 2", "Лист 2"}));
+    EXPECT_EQ(capture.messages, QStringList{"Не удалось записать файл " + nowhere});
+}
+
+// At the lowest zoom a tall window shows many pages: each is drawn once and
+// kept, not drawn again on every repaint.
+TEST(PagePreview, KeepsEveryPageInViewAtTheLowestZoom)
+{
+    const Document doc = numbered_pages(40);
+    ui::Capture capture;
+    capture.script("TF_prrepTTN", [&](QDialog &d) {
+        auto &w = static_cast<PreviewWindow &>(d);
+        w.resize(1100, 1600);
+        w.pages->setZoom(0.5);
+        w.pages->viewport()->grab();
+        const qsizetype drawn = w.pages->drawnPages().size();
+        EXPECT_GT(drawn, 12);
+        w.pages->viewport()->grab();
+        EXPECT_EQ(w.pages->drawnPages().size(), drawn);
+    });
+    show_preview(doc, "TF_prrepTTN");
+}
+
+// The bar counts the pages to draw (a range, the copies), whatever their numbers.
+TEST(DrawingProgress, CountsThePagesToDrawFromNought)
+{
+    DrawingProgress progress(60);
+    ASSERT_NE(progress.bar(), nullptr);
+    EXPECT_EQ(progress.bar()->maximum(), 60);
+    const auto step = progress.callback();
+    for (int drawn = 0; drawn < 4; ++drawn)
+        EXPECT_TRUE(step(drawn, 60));
+    EXPECT_EQ(progress.bar()->value(), 3);
+    EXPECT_EQ(DrawingProgress(50).bar(), nullptr); // too short to need one
 }

@@ -216,6 +216,7 @@ TEST(TaskReportWindow, PrintShowsThePreviewAndDatabaseErrorsTheStandardMessage)
             return dir.filePath(caption == "Сохранить в PDF" ? "day" : "day.xlsx");
         });
         capture.script("TF_prrepTTN", [&](QDialog &preview) {
+            EXPECT_EQ(preview.parentWidget(), w); // over the report window, whatever is active
             preview.findChild<QAction *>("SavePdf")->trigger();
             preview.findChild<QAction *>("SaveXlsx")->trigger();
         });

@@ -1,0 +1,163 @@
+// Review points on the preview and the report's fill on a connection of its
+// own: a stop signal during the fill, page images at the highest zoom, a PDF
+// that cannot be written over.
+#include "page_painter.h"
+#include "page_preview.h"
+#include "reports_fixture.h"
+#include "task_report_store.h"
+#include "task_report_window.h"
+
+#include <QPushButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+using namespace zire;
+using namespace zire::reports;
+using namespace zire::test;
+
+namespace {
+
+// Pages with their number at the top and a black block in the middle.
+Document numbered_pages(int count)
+{
+    Document doc;
+    doc.title = QStringLiteral("Пробный отчет");
+    for (int n = 1; n <= count; ++n) {
+        Band b(printable_height);
+        b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
+        b.fill(100, 80, 77, 30, Qt::black);
+        Page page;
+        page.items = b.placed(0, printable_width);
+        doc.pages.append(page);
+    }
+    return doc;
+}
+
+// Resident memory of this process, MiB.
+double resident_mib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
+}
+
+} // namespace
+
+// A stop signal (SIGTERM, a logout) ends every event loop with exit(0). When
+// it comes while REPTTN is being filled, nobody is left to read the report:
+// it should not be laid out and shown.
+TEST(TaskReportWindow, AStopSignalDuringTheFillShowsNoReport)
+{
+    DbHome home;
+    seed_reference_data();
+    add_task({.number = 7, .cars = 1});
+    add_car({.task = 7});
+    prepare_task_report(Source::Current, QDate::currentDate().addDays(-1), QDate::currentDate()); // REPTTN with rows
+
+    // Another PC holds REPTTN for a second, so the fill is still running when the signal comes.
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase("QIBASE", "other-pc-stop");
+            b.setDatabaseName(home.gdb);
+            b.setUserName(DbCredentials{}.user);
+            b.setPassword(DbCredentials{}.password);
+            if (b.open() && b.transaction()) {
+                QSqlQuery q(b);
+                q.exec("delete from REPTTN");
+                holding = true;
+                QThread::msleep(1000);
+                b.commit();
+            }
+            holding = true;
+            b.close();
+        }
+        QSqlDatabase::removeDatabase("other-pc-stop");
+    });
+    while (!holding)
+        QThread::msleep(5);
+
+    ui::Capture capture;
+    TaskReportWindow *w = task_report_window();
+    QElapsedTimer since_stop;
+    qint64 ended_after_ms = -1;
+    capture.script("TF_repTTN", [&](QDialog &) {
+        capture.script("TF_prrepTTN", [&](QDialog &) {});
+        QTimer::singleShot(200, [&] {
+            since_stop.start();
+            QCoreApplication::exit(0); // what the stop signal's handler does
+        });
+        w->printButton->click();
+        ended_after_ms = since_stop.elapsed();
+    });
+    w->showModal();
+    other.join();
+    // exit() leaves every later nested loop of this thread returning at once
+    // until the application's own loop has run: let it run and end again.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+
+    EXPECT_EQ(capture.shown, QStringList{"TF_repTTN"}) << "the report was still laid out and shown "
+                                                       << ended_after_ms << " ms after the stop";
+}
+
+// The preview keeps its last 8 page images. At the highest zoom one page is
+// 5940 x 4200 pixels, about 100 MB: the images kept should stay bounded.
+TEST(PagePreview, KeepsItsPageImagesWithinBoundsAtTheHighestZoom)
+{
+    const Document doc = numbered_pages(12);
+    ui::Capture capture;
+    double grown = 0;
+    capture.script("TF_prrepTTN", [&](QDialog &d) {
+        auto &w = static_cast<PreviewWindow &>(d);
+        w.pages->viewport()->grab();
+        const double before = resident_mib();
+        w.pages->setZoom(20);
+        for (int page = 0; page < 10; ++page) {
+            w.pages->showPage(page);
+            w.pages->viewport()->grab();
+        }
+        grown = resident_mib() - before;
+    });
+    show_preview(doc, "TF_prrepTTN");
+    EXPECT_LT(grown, 256) << "the preview holds " << grown << " MiB more after paging through 10 pages at zoom 20";
+}
+
+// "Сохранить в PDF" over an older file that cannot be opened for writing.
+TEST(PagePreview, SavingOverAFileThatCannotBeWrittenSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 last month's report");
+    }
+    // Read-only even for root: the file stays as it was whatever the writer does.
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const Document doc = numbered_pages(2);
+    ui::Capture capture;
+    set_save_path_chooser([&](const QString &, const QString &) { return path; });
+    capture.script("TF_aktpriem", [&](QDialog &d) { static_cast<PreviewWindow &>(d).savePdfAction->trigger(); });
+    show_preview(doc, "TF_aktpriem");
+    set_save_path_chooser({});
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray kept = old.readAll();
+    QProcess::execute("chattr", {"-i", path});
+    EXPECT_EQ(kept, "%PDF-1.4 last month's report"); // nothing was written
+    EXPECT_EQ(capture.messages, QStringList{"Не удалось записать файл " + path});
+}
