@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Input in(data, size);
     const quint8 mode = in.byte();
     settings.checksum_flag = mode & 1;
-    // The trace file is written on every step; one input in 128 writes it.
-    settings.trace_flag = (mode & 0xFE) == 0xFE ? 1 : 0;
+    // The trace file is opened and written on every step: one input in 128,
+    // and only a short one, writes it, or file work would be most of the run.
+    settings.trace_flag = (mode & 0xFE) == 0xFE && size <= 256 ? 1 : 0;
     decode_raw(data, size);
 
     ExchangeDriver &driver = exchange_driver();

@@ -31,6 +31,9 @@ int make_store(const QString &path, const QString &preload = {})
     if (!preload.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LD_PRELOAD", preload);
+        // A sanitized zire-setup refuses to start unless its runtime comes
+        // first; the shim only replaces link(), which the runtime leaves alone.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         p.setProcessEnvironment(env);
     }
     p.start(build_dir() + "/zire-setup", {"--measurements", path});
