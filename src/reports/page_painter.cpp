@@ -5,11 +5,15 @@
 
 #include <QHash>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
+#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace zire::reports {
 
@@ -170,13 +174,44 @@ std::function<bool(int, int)> DrawingProgress::callback()
     };
 }
 
-bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress)
+namespace {
+
+bool paint_pdf(const Document &doc, QIODevice &file, const QList<int> &sequence,
+               const std::function<bool(int, int)> &progress)
 {
-    QPdfWriter pdf(path);
+    QPdfWriter pdf(&file);
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Zire"));
     set_up_page(pdf);
-    return paint(doc, pdf, progress);
+    return paint(doc, pdf, sequence, progress);
+}
+
+} // namespace
+
+bool save_pdf(const Document &doc, const QString &path, const QList<int> &sequence,
+              const std::function<bool(int, int)> &progress)
+{
+    // A file is written beside its old self and put in its place only when
+    // every byte went down: a full disk or a dropped share leaves last
+    // month's report whole and is said so. A device or a pipe has no beside.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && paint_pdf(doc, file, sequence, progress) && file.commit();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !paint_pdf(doc, file, sequence, progress) || !file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress)
+{
+    QList<int> all;
+    for (int n = 0; n < int(doc.pages.size()); ++n)
+        all.append(n);
+    return save_pdf(doc, path, all, progress);
 }
 
 void set_save_path_chooser(SavePathChooser c) { chooser() = std::move(c); }

@@ -44,8 +44,12 @@ private:
     int step_ = 1;
 };
 
-// Writes the document as a PDF file; false when the file cannot be written.
+// Writes the document (or the pages of `sequence`, in its order) as a PDF
+// file; false when the file could not be written whole, the old file then
+// left as it was.
 bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress = {});
+bool save_pdf(const Document &doc, const QString &path, const QList<int> &sequence,
+              const std::function<bool(int, int)> &progress = {});
 
 // Asks where to save a file (empty: cancelled). Tests replace the question.
 using SavePathChooser = std::function<QString(const QString &caption, const QString &filter)>;

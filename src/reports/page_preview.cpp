@@ -361,6 +361,11 @@ void PreviewWindow::printDocument()
         printer_->setDocName(doc_.title);
     }
     QPrinter &printer = *printer_;
+    // The printer, the file and the order are kept from the last print; the
+    // range and the copies are not, so "Печать" again prints the whole report.
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
+    printer.setCopyCount(1);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, pages->pageCount());
@@ -375,11 +380,13 @@ void PreviewWindow::printDocument()
     }
     const QList<int> sequence = print_sequence(printer, first, last);
     DrawingProgress progress(int(sequence.size()));
-    if (paint(doc_, printer, sequence, progress.callback()))
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Into a file as "Сохранить в PDF" writes one, so a failed write is seen.
+        if (!save_pdf(doc_, printer.outputFileName(), sequence, progress.callback()))
+            ui::show_message(QStringLiteral("Не удалось записать файл ") + printer.outputFileName());
         return;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        ui::show_message(QStringLiteral("Не удалось записать файл ") + printer.outputFileName());
-    else
+    }
+    if (!paint(doc_, printer, sequence, progress.callback()))
         ui::show_message(QStringLiteral("Не удалось напечатать на принтере ") + printer.printerName());
 }
 

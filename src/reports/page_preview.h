@@ -40,6 +40,7 @@ public:
     // The pages drawn so far, in the order drawn (again when one drawn before
     // had been let go).
     const QVector<int> &drawnPages() const { return drawn_; }
+    qint64 keptBytes() const { return kept_bytes_; }
 
 signals:
     void currentPageChanged(int page);

@@ -176,7 +176,7 @@ QStringList sheets_of(const QString &file)
 
 // Qt leaves the page order, and the copies a printer cannot make itself (a
 // PDF file), to the program; the choices stay for the next "Печать".
-TEST(PagePreview, PrintsInTheOrderAndCopiesChosenAndRemembersThem)
+TEST(PagePreview, PrintsInTheOrderAndCopiesChosenAndKeepsThePrinterFileAndOrder)
 {
     const Document doc = numbered_pages(5);
     QTemporaryDir dir;
@@ -199,13 +199,16 @@ TEST(PagePreview, PrintsInTheOrderAndCopiesChosenAndRemembersThem)
         w.printAction->trigger();
         capture.script("PrintDialog", [&](QDialog &dialog) {
             QPrinter *printer = static_cast<QPrintDialog &>(dialog).printer();
+            // The file and the order are kept; the range and the copies
+            // start anew, so a second "Печать" prints the whole document.
             EXPECT_EQ(printer->outputFileName(), collated);
-            EXPECT_EQ(printer->printRange(), QPrinter::PageRange);
-            EXPECT_EQ(printer->fromPage(), 2);
-            EXPECT_EQ(printer->toPage(), 3);
             EXPECT_EQ(printer->pageOrder(), QPrinter::LastPageFirst);
-            EXPECT_EQ(printer->copyCount(), 2);
+            EXPECT_EQ(printer->printRange(), QPrinter::AllPages);
+            EXPECT_EQ(printer->copyCount(), 1);
             printer->setOutputFileName(uncollated);
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(2, 3);
+            printer->setCopyCount(2);
             printer->setCollateCopies(false);
             dialog.done(QDialog::Accepted);
         });

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -113,26 +114,30 @@ TEST(TaskReportWindow, AStopSignalDuringTheFillShowsNoReport)
                                                        << ended_after_ms << " ms after the stop";
 }
 
-// The preview keeps its last 8 page images. At the highest zoom one page is
-// 5940 x 4200 pixels, about 100 MB: the images kept should stay bounded.
+// One page at the highest zoom is tens of MB: paging through ten of them
+// must leave the images kept within the preview's 96 MB, the page in view
+// aside, and the process about as large.
 TEST(PagePreview, KeepsItsPageImagesWithinBoundsAtTheHighestZoom)
 {
     const Document doc = numbered_pages(12);
     ui::Capture capture;
     double grown = 0;
+    qint64 kept = 0;
     capture.script("TF_prrepTTN", [&](QDialog &d) {
         auto &w = static_cast<PreviewWindow &>(d);
         w.pages->viewport()->grab();
         const double before = resident_mib();
-        w.pages->setZoom(20);
+        w.pages->setZoom(20); // beyond the highest, which it is held to
         for (int page = 0; page < 10; ++page) {
             w.pages->showPage(page);
             w.pages->viewport()->grab();
+            kept = std::max(kept, w.pages->keptBytes());
         }
         grown = resident_mib() - before;
     });
     show_preview(doc, "TF_prrepTTN");
-    EXPECT_LT(grown, 256) << "the preview holds " << grown << " MiB more after paging through 10 pages at zoom 20";
+    EXPECT_LE(kept, 96 * 1024 * 1024 + 40 * 1024 * 1024) << "page images kept: " << kept << " bytes";
+    EXPECT_LT(grown, 180) << "the preview holds " << grown << " MiB more after paging through 10 pages at the highest zoom";
 }
 
 // "Сохранить в PDF" over an older file that cannot be opened for writing.
