@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -216,16 +218,24 @@ bool save_pdf(const Document &doc, const QString &path, const std::function<bool
 
 void set_save_path_chooser(SavePathChooser c) { chooser() = std::move(c); }
 
-QString choose_save_path(const QString &caption, const QString &filter)
+QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name)
 {
     if (chooser())
         return chooser()(caption, filter);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, QString(), filter);
+    // Zire works in its data folder: the files a clerk saves start in his
+    // home folder, then wherever he saved the last one.
+    static QString folder = QDir::homePath();
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption,
+                                                      QDir(folder).filePath(suggested_name), filter);
+    if (!path.isEmpty())
+        folder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 void save_pdf_asking(const Document &doc)
 {
-    QString path = choose_save_path(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"));
+    QString path = choose_save_path(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                                    doc.title + QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -54,7 +54,7 @@ bool save_pdf(const Document &doc, const QString &path, const QList<int> &sequen
 // Asks where to save a file (empty: cancelled). Tests replace the question.
 using SavePathChooser = std::function<QString(const QString &caption, const QString &filter)>;
 void set_save_path_chooser(SavePathChooser chooser);
-QString choose_save_path(const QString &caption, const QString &filter);
+QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name = {});
 
 // "Сохранить в PDF": asks for a file name and writes the document there.
 void save_pdf_asking(const Document &doc);

@@ -95,7 +95,8 @@ void TaskReportWindow::printReport()
 
 void save_workbook_asking(const TaskReport &report)
 {
-    QString path = choose_save_path(QStringLiteral("Сохранить в Excel"), QStringLiteral("Excel (*.xlsx)"));
+    QString path = choose_save_path(QStringLiteral("Сохранить в Excel"), QStringLiteral("Excel (*.xlsx)"),
+                                    QStringLiteral("Отчет по завершенным заданиям.xlsx"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
