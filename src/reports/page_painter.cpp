@@ -142,14 +142,17 @@ bool paint(const Document &doc, QPagedPaintDevice &device, const QList<int> &seq
     const double dots_per_mm = device.logicalDpiX() / 25.4;
     const int pages = int(sequence.size());
     Fonts fonts;
+    bool whole = true;
     for (int n = 0; n < pages; ++n) {
-        if (progress && !progress(n, pages))
+        if (progress && !progress(n, pages)) {
+            whole = false; // a document cut short is not a document written
             break;
+        }
         if (n > 0)
             device.newPage();
         draw_page(p, doc.pages[sequence[n]], dots_per_mm, fonts);
     }
-    return p.end();
+    return p.end() && whole;
 }
 
 DrawingProgress::DrawingProgress(int pages)

@@ -257,3 +257,22 @@ TEST(DrawingProgress, CountsThePagesToDrawFromNought)
     EXPECT_EQ(progress.bar()->value(), 3);
     EXPECT_EQ(DrawingProgress(50).bar(), nullptr); // too short to need one
 }
+
+// A drawing broken off is no file written: the old one stays as it was.
+TEST(SavePdf, ADrawingBrokenOffLeavesTheOldFileAndSaysSo)
+{
+    const Document doc = numbered_pages(3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("last month");
+    }
+    EXPECT_FALSE(save_pdf(doc, path, [](int drawn, int) { return drawn < 1; }));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("last month"));
+    EXPECT_TRUE(save_pdf(doc, path));
+    EXPECT_EQ(test::pdf_text(path).split('\f', Qt::SkipEmptyParts).size(), 3);
+}
