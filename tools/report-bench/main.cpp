@@ -113,7 +113,9 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption runs_opt(QStringLiteral("runs"), QStringLiteral("Runs timed per case (default 3)."),
                                       QStringLiteral("n"), QStringLiteral("3"));
-    cli.addOptions({tasks_opt, cars_opt, runs_opt});
+    const QCommandLineOption report_only_opt(QStringLiteral("report-only"),
+                                             QStringLiteral("Time the report only, not the archiving."));
+    cli.addOptions({tasks_opt, cars_opt, runs_opt, report_only_opt});
     cli.process(app);
     const int tasks = cli.value(tasks_opt).toInt(), per_task = cli.value(cars_opt).toInt();
     const int runs = std::max(1, cli.value(runs_opt).toInt());
@@ -203,6 +205,9 @@ int main(int argc, char **argv)
             << "connection " << median(connect) << " s: the statement " << raw_statement << " s" << Qt::endl;
         out << "  program / raw statement: fill " << median(fill_read) / raw_statement << ", first page "
             << median(first_page) / raw_statement << ", PDF " << median(whole_pdf) / raw_statement << Qt::endl;
+
+        if (cli.isSet(report_only_opt))
+            return 0;
 
         // Archiving the year, on fresh copies of the same database.
         std::vector<double> program, raw_archive;
