@@ -4,6 +4,9 @@
 
 #include "number_text.h"
 
+#include <array>
+#include <iterator>
+
 namespace zire::reports {
 
 namespace {
@@ -79,17 +82,51 @@ const Field fields[] = {
     {"POG_M", 259.8, 15.9, true, false, &ReportRow::pog_m},
 };
 
-Band detail_band(const ReportRow &r)
+constexpr int field_count = int(std::size(fields));
+
+// Made once and shared by every row's items.
+const std::array<QString, field_count> &field_names()
+{
+    static const std::array<QString, field_count> names = [] {
+        std::array<QString, field_count> n;
+        for (int f = 0; f < field_count; ++f)
+            n[f] = QString::fromLatin1(fields[f].name);
+        return n;
+    }();
+    return names;
+}
+
+// The rows of a task share their date: it is written once for them.
+class DateText {
+public:
+    const QString &operator()(const QDate &d)
+    {
+        if (d != date_ || text_.isNull()) {
+            date_ = d;
+            text_ = d.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+        return text_;
+    }
+
+private:
+    QDate date_;
+    QString text_;
+};
+
+Band detail_band(const ReportRow &r, DateText &date_text)
 {
     Band b(4.2);
-    for (const Field &f : fields) {
-        const QString text = f.value ? r.*(f.value) : r.date.toString(QStringLiteral("dd.MM.yyyy"));
+    b.reserve(field_count);
+    const auto &names = field_names();
+    for (int n = 0; n < field_count; ++n) {
+        const Field &f = fields[n];
+        const QString &text = f.value ? r.*(f.value) : date_text(r.date);
         if (f.grey)
             b.fill_down(f.left, f.width, light_grey);
         if (f.grows)
-            b.wrapped(QLatin1String(f.name), f.left, 0, f.width, 4.2, text, detail_font, centred);
+            b.wrapped(names[n], f.left, 0, f.width, 4.2, text, detail_font, centred);
         else
-            b.text(QLatin1String(f.name), f.left, 0.7, f.width, text, detail_font, Qt::AlignHCenter);
+            b.text(names[n], f.left, 0.7, f.width, text, detail_font, Qt::AlignHCenter);
     }
     b.frame(true, false, true, false);
     return b;
@@ -121,6 +158,7 @@ Document task_report_document(const TaskReport &report, const std::function<void
     };
     layout.finish();
     double volume = 0, mass = 0, all_volume = 0, all_mass = 0;
+    DateText date_text;
     const int rows = int(report.rows.size());
     for (int n = 0; n < rows; ++n) {
         const ReportRow &r = report.rows[n];
@@ -128,7 +166,7 @@ Document task_report_document(const TaskReport &report, const std::function<void
             layout.place(group_header_band(r));
             volume = mass = 0;
         }
-        layout.place(detail_band(r));
+        layout.place(detail_band(r, date_text));
         volume += r.volume;
         mass += r.mass;
         all_volume += r.volume;
