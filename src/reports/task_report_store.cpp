@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <utility>
+
 namespace zire::reports {
 
 namespace {
@@ -50,7 +52,8 @@ QString period_line(const QDate &from, const QDate &to)
          + to.toString(QStringLiteral("dd.MM.yy"));
 }
 
-TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to, QSqlDatabase connection)
+TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to, QSqlDatabase connection,
+                               const RowBatches &batches)
 {
     ensure_working_table(connection, QStringLiteral("REPTTN"), repttn_create_statement());
     // One pass: the selecting query's rows, in its order, are appended to
@@ -76,7 +79,12 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
         "returning DATE1,TIME1,NUMTTN,TIP_BD,FIO,NAMENP,NUM_TC,TIP_TC,HF,T,P,V,M,POG_PROC,POG_M into :DATE1,"
         ":TIME1,:NUMTTN,:TIP_BD,:FIO,:NAMENP,:NUM_TC,:TIP_TC,:HF,:T,:P,:V,:M,:POG_PROC,:POG_M; suspend; end end")
                              .arg(task_table(source), car_table(source), day(from), day(to));
+    constexpr int batch_rows = 500;
+    bool first_run = true;
     return in_one_transaction(connection, [&](Work &w) {
+        if (!first_run && batches)
+            batches({}, true);
+        first_run = false;
         w.run(QStringLiteral("delete from REPTTN"));
         QSqlQuery q(w.connection());
         q.setForwardOnly(true);
@@ -92,6 +100,7 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
                 return QString();
             return v.typeId() == QMetaType::Double ? general_number(v.toDouble(), 6) : v.toString();
         };
+        QVector<ReportRow> batch;
         while (q.next()) {
             ReportRow r;
             r.date = q.value(0).toDate();
@@ -111,11 +120,21 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
             r.pog_m = number(14);
             r.volume = q.value(11).toDouble();
             r.mass = q.value(12).toDouble();
-            report.rows.append(std::move(r));
+            if (!batches) {
+                report.rows.append(std::move(r));
+                continue;
+            }
+            if (batch.isEmpty())
+                batch.reserve(batch_rows);
+            batch.append(std::move(r));
+            if (batch.size() == batch_rows)
+                batches(std::exchange(batch, {}), false);
         }
         // The rows are written while they are fetched: a failed write ends the fetch.
         if (q.lastError().isValid())
             throw DbError(error_text(q.lastError()));
+        if (!batch.isEmpty())
+            batches(std::move(batch), false);
         return report;
     });
 }
