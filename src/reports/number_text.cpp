@@ -8,7 +8,8 @@ namespace zire::reports {
 
 QString general_number(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = decimals >= 0 && decimals <= 15 ? powers[decimals] : std::pow(10.0, decimals);
     const double scaled = std::round(value * scale);
     // A year's report prints half a million numbers: below 4e15 units of the
     // last place the double nearest to scaled/scale prints back as exactly

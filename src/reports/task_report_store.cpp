@@ -79,7 +79,8 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
         "returning DATE1,TIME1,NUMTTN,TIP_BD,FIO,NAMENP,NUM_TC,TIP_TC,HF,T,P,V,M,POG_PROC,POG_M into :DATE1,"
         ":TIME1,:NUMTTN,:TIP_BD,:FIO,:NAMENP,:NUM_TC,:TIP_TC,:HF,:T,:P,:V,:M,:POG_PROC,:POG_M; suspend; end end")
                              .arg(task_table(source), car_table(source), day(from), day(to));
-    constexpr int batch_rows = 500;
+    // Small enough to stay below malloc's threshold for fresh pages from the system.
+    constexpr int batch_rows = 200;
     bool first_run = true;
     return in_one_transaction(connection, [&](Work &w) {
         if (!first_run && batches)
