@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <type_traits>
 
 namespace zire::reports {
 
@@ -90,6 +91,9 @@ double ascent(double points)
 
 QStringList wrap_text(const QString &text, double width, double points, bool bold)
 {
+    // Most texts of a report are one short line.
+    if (!text.contains(QLatin1Char('\n')) && text_width(text, points, bold) <= width)
+        return QStringList{text};
     QStringList out;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
         if (text_width(paragraph, points, bold) <= width) {
@@ -151,7 +155,9 @@ Band &Band::wrapped(const QString &name, double x, double y, double w, double h,
     Item i;
     // A word wider than the box is set smaller rather than broken, down to 5 pt.
     double points = font.points;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    // No word is wider than the whole text.
+    const bool fits = text_width(text, points, font.bold) <= w;
+    for (const QString &word : fits ? QStringList() : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const double wide = text_width(word, points, font.bold);
         if (wide > w)
             points = std::max(5.0, std::floor(points * w / wide * 10) / 10);
@@ -191,17 +197,21 @@ Band &Band::fill(double x, double y, double w, double h, const QColor &colour)
     i.kind = Item::Kind::Fill;
     i.rect = QRectF(x, y, w, h);
     i.fill = colour;
-    // Backgrounds go under the texts drawn over them.
-    items_.prepend(i);
-    for (int &s : stretched_)
-        ++s;
+    fills_.append(i);
     return *this;
 }
 
 Band &Band::fill_down(double x, double w, const QColor &colour)
 {
     fill(x, 0, w, 0, colour);
-    stretched_.append(0);
+    stretched_fills_.append(int(fills_.size()) - 1);
+    return *this;
+}
+
+Band &Band::reserve(int items)
+{
+    items_.reserve(items);
+    fills_.reserve(items);
     return *this;
 }
 
@@ -220,38 +230,58 @@ Band &Band::background(const QColor &colour)
     return *this;
 }
 
-QVector<Item> Band::placed(double top, double width) const
+template <class Self> void Band::place_items(Self &&band, QVector<Item> &out, double top, double width)
 {
-    QVector<Item> out;
-    out.reserve(items_.size() + 5);
-    if (background_.isValid()) {
+    constexpr bool moving = !std::is_lvalue_reference_v<Self>;
+    const double height = band.height_;
+    if (band.background_.isValid()) {
         Item f;
         f.kind = Item::Kind::Fill;
-        f.rect = QRectF(0, top, width, height_);
-        f.fill = background_;
-        out.append(f);
+        f.rect = QRectF(0, top, width, height);
+        f.fill = band.background_;
+        out.append(std::move(f));
     }
-    for (int n = 0; n < items_.size(); ++n) {
-        Item i = items_[n];
-        if (stretched_.contains(n))
-            i.rect.setBottom(height_);
+    const auto put = [&](auto &items, const QVector<int> &stretched, int n) {
+        if constexpr (moving)
+            out.append(std::move(items[n]));
+        else
+            out.append(items[n]);
+        Item &i = out.last();
+        if (stretched.contains(n))
+            i.rect.setBottom(height);
         i.rect.translate(0, top);
-        out.append(i);
-    }
+    };
+    for (int n = int(band.fills_.size()) - 1; n >= 0; --n)
+        put(band.fills_, band.stretched_fills_, n);
+    for (int n = 0; n < band.items_.size(); ++n)
+        put(band.items_, band.stretched_, n);
     const auto rule = [&](double x1, double y1, double x2, double y2) {
         Item i;
         i.kind = Item::Kind::Line;
         i.rect = QRectF(QPointF(x1, top + y1), QPointF(x2, top + y2));
-        out.append(i);
+        out.append(std::move(i));
     };
-    if (left_)
-        rule(0, 0, 0, height_);
-    if (top_)
+    if (band.left_)
+        rule(0, 0, 0, height);
+    if (band.top_)
         rule(0, 0, width, 0);
-    if (right_)
-        rule(width, 0, width, height_);
-    if (bottom_)
-        rule(0, height_, width, height_);
+    if (band.right_)
+        rule(width, 0, width, height);
+    if (band.bottom_)
+        rule(0, height, width, height);
+}
+
+void Band::place_into(QVector<Item> &out, double top, double width) const & { place_items(*this, out, top, width); }
+
+void Band::place_into(QVector<Item> &out, double top, double width) &&
+{
+    place_items(std::move(*this), out, top, width);
+}
+
+QVector<Item> Band::placed(double top, double width) const
+{
+    QVector<Item> out;
+    place_into(out, top, width);
     return out;
 }
 
@@ -259,7 +289,10 @@ PageLayout::PageLayout(Document &doc, double width, double height) : doc_(doc), 
 
 void PageLayout::new_page()
 {
+    // A page holds about as many items as the one before it.
+    const qsizetype expected = doc_.pages.isEmpty() ? 0 : doc_.pages.last().items.size();
     doc_.pages.append(Page{});
+    doc_.pages.last().items.reserve(expected + expected / 8);
     y_ = 0;
     if (page_start) {
         in_start_ = true;
@@ -269,7 +302,7 @@ void PageLayout::new_page()
     start_end_ = y_;
 }
 
-void PageLayout::place(const Band &band)
+void PageLayout::make_room(const Band &band)
 {
     if (doc_.pages.isEmpty())
         new_page();
@@ -277,8 +310,21 @@ void PageLayout::place(const Band &band)
     // nothing but its page-start bands (it would not fit on any page then).
     if (!in_start_ && y_ + band.height() > height_ + 1e-9 && y_ > start_end_)
         new_page();
-    doc_.pages.last().items += band.placed(y_, width_);
+}
+
+void PageLayout::place(const Band &band)
+{
+    make_room(band);
+    band.place_into(doc_.pages.last().items, y_, width_);
     y_ += band.height();
+}
+
+void PageLayout::place(Band &&band)
+{
+    make_room(band);
+    const double height = band.height();
+    std::move(band).place_into(doc_.pages.last().items, y_, width_);
+    y_ += height;
 }
 
 void PageLayout::finish()

@@ -86,12 +86,20 @@ public:
     // The items placed at `top`, with the frame and background, for a band
     // `width` wide.
     QVector<Item> placed(double top, double width) const;
+    // The same items appended to `out`; the rvalue form moves them.
+    void place_into(QVector<Item> &out, double top, double width) const &;
+    void place_into(QVector<Item> &out, double top, double width) &&;
+    // Room for this many items, for bands built row by row.
+    Band &reserve(int items);
 
 private:
+    template <class Self> static void place_items(Self &&band, QVector<Item> &out, double top, double width);
     double height_;
     double base_height_;
+    // Backgrounds go under the texts: drawn first, the last one added first.
+    QVector<Item> fills_;
     QVector<Item> items_;
-    QVector<int> stretched_; // rules and fills that reach the bottom
+    QVector<int> stretched_fills_, stretched_; // fills and rules that reach the bottom
     bool left_ = false, top_ = false, right_ = false, bottom_ = false;
     QColor background_;
 };
@@ -105,12 +113,14 @@ public:
     std::function<void(PageLayout &)> page_start;
 
     void place(const Band &band);
+    void place(Band &&band);
     int page_number() const { return int(doc_.pages.size()); }
     double y() const { return y_; }
     // At least one page, even for a document without bands.
     void finish();
 
 private:
+    void make_room(const Band &band);
     void new_page();
     Document &doc_;
     double width_, height_;

@@ -4,6 +4,9 @@
 
 #include "number_text.h"
 
+#include <array>
+#include <iterator>
+
 namespace zire::reports {
 
 namespace {
@@ -22,10 +25,10 @@ Band page_header_band(int page)
                                     {8, false}));
 }
 
-Band title_band(const TaskReport &r)
+Band title_band(const QDate &from, const QDate &to)
 {
     Band b(21.2);
-    b.text("QRLabel47", 2.1, 2.6, 150, period_line(r.from, r.to), normal);
+    b.text("QRLabel47", 2.1, 2.6, 150, period_line(from, to), normal);
     b.text("title", 114.3, 8.5, 120, "Отчет по завершенным заданиям.", {12, false});
     b.frame_all();
     return b;
@@ -79,17 +82,34 @@ const Field fields[] = {
     {"POG_M", 259.8, 15.9, true, false, &ReportRow::pog_m},
 };
 
-Band detail_band(const ReportRow &r)
+constexpr int field_count = int(std::size(fields));
+
+// Made once and shared by every row's items.
+const std::array<QString, field_count> &field_names()
+{
+    static const std::array<QString, field_count> names = [] {
+        std::array<QString, field_count> n;
+        for (int f = 0; f < field_count; ++f)
+            n[f] = QString::fromLatin1(fields[f].name);
+        return n;
+    }();
+    return names;
+}
+
+Band detail_band(const ReportRow &r, const QString &date)
 {
     Band b(4.2);
-    for (const Field &f : fields) {
-        const QString text = f.value ? r.*(f.value) : r.date.toString(QStringLiteral("dd.MM.yyyy"));
+    b.reserve(field_count);
+    const auto &names = field_names();
+    for (int n = 0; n < field_count; ++n) {
+        const Field &f = fields[n];
+        const QString &text = f.value ? r.*(f.value) : date;
         if (f.grey)
             b.fill_down(f.left, f.width, light_grey);
         if (f.grows)
-            b.wrapped(QLatin1String(f.name), f.left, 0, f.width, 4.2, text, detail_font, centred);
+            b.wrapped(names[n], f.left, 0, f.width, 4.2, text, detail_font, centred);
         else
-            b.text(QLatin1String(f.name), f.left, 0.7, f.width, text, detail_font, Qt::AlignHCenter);
+            b.text(names[n], f.left, 0.7, f.width, text, detail_font, Qt::AlignHCenter);
     }
     b.frame(true, false, true, false);
     return b;
@@ -108,38 +128,63 @@ Band totals_band(const QString &prefix, double volume, double mass, bool framed)
 
 } // namespace
 
-Document task_report_document(const TaskReport &report, const std::function<void(int, int)> &progress)
+TaskReportLayout::TaskReportLayout(const QDate &from, const QDate &to) : from_(from), to_(to), layout_(doc_)
 {
-    Document doc;
-    doc.title = QStringLiteral("Отчет по завершенным заданиям");
-    PageLayout layout(doc);
-    layout.page_start = [&report](PageLayout &l) {
+    doc_.title = QStringLiteral("Отчет по завершенным заданиям");
+    layout_.page_start = [this](PageLayout &l) {
         l.place(page_header_band(l.page_number()));
         if (l.page_number() == 1)
-            l.place(title_band(report));
+            l.place(title_band(from_, to_));
         l.place(column_header_band());
     };
-    layout.finish();
-    double volume = 0, mass = 0, all_volume = 0, all_mass = 0;
+    layout_.finish();
+}
+
+void TaskReportLayout::close_group()
+{
+    layout_.place(totals_band(QStringLiteral("group "), volume_, mass_, true));
+}
+
+void TaskReportLayout::add(const ReportRow &r)
+{
+    if (rows_ == 0 || r.task != last_task_) {
+        if (rows_ > 0)
+            close_group();
+        layout_.place(group_header_band(r));
+        volume_ = mass_ = 0;
+    }
+    // The rows of a task share their date: it is written once for them.
+    if (r.date != date_text_.date || date_text_.text.isNull()) {
+        date_text_.date = r.date;
+        date_text_.text = r.date.toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    layout_.place(detail_band(r, date_text_.text));
+    volume_ += r.volume;
+    mass_ += r.mass;
+    all_volume_ += r.volume;
+    all_mass_ += r.mass;
+    last_task_ = r.task;
+    ++rows_;
+}
+
+Document TaskReportLayout::finish()
+{
+    if (rows_ > 0)
+        close_group();
+    layout_.place(totals_band(QString(), all_volume_, all_mass_, false));
+    return std::move(doc_);
+}
+
+Document task_report_document(const TaskReport &report, const std::function<void(int, int)> &progress)
+{
+    TaskReportLayout layout(report.from, report.to);
     const int rows = int(report.rows.size());
     for (int n = 0; n < rows; ++n) {
-        const ReportRow &r = report.rows[n];
-        if (n == 0 || r.task != report.rows[n - 1].task) {
-            layout.place(group_header_band(r));
-            volume = mass = 0;
-        }
-        layout.place(detail_band(r));
-        volume += r.volume;
-        mass += r.mass;
-        all_volume += r.volume;
-        all_mass += r.mass;
-        if (n + 1 == rows || report.rows[n + 1].task != r.task)
-            layout.place(totals_band(QStringLiteral("group "), volume, mass, true));
+        layout.add(report.rows[n]);
         if (progress && n % 500 == 0)
             progress(n, rows);
     }
-    layout.place(totals_band(QString(), all_volume, all_mass, false));
-    return doc;
+    return layout.finish();
 }
 
 } // namespace zire::reports

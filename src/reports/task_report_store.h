@@ -37,7 +37,14 @@ QString period_line(const QDate &from, const QDate &to);
 // of the completed tasks dated in the period, and reads the rows back in the
 // same transaction, so a second PC printing at the same moment cannot change
 // or empty what this report shows.
+//
+// With `batches`, the rows are handed over while they are read, a batch at a
+// time, so that they can be laid out meanwhile, and the returned report holds
+// none. A call with `again` set (and no rows) voids every row handed over
+// before: the transaction runs again after a conflict.
+using RowBatches = std::function<void(QVector<ReportRow> &&rows, bool again)>;
 TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to,
-                               QSqlDatabase connection = Database::current().connection());
+                               QSqlDatabase connection = Database::current().connection(),
+                               const RowBatches &batches = {});
 
 } // namespace zire::reports

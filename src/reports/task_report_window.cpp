@@ -12,12 +12,15 @@
 #include "widgets.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <optional>
 
 using zire::refdata::db_work;
 using zire::ui::named;
@@ -72,19 +75,40 @@ void TaskReportWindow::printReport()
     bar.setValue(0); // starts the clock that shows the bar
     const Source from_where = source();
     const QDate from = fromDate->date(), to = toDate->date();
+    // The rows are laid out here while the worker still reads and writes
+    // the next ones: they come over in batches, queued to this thread.
     TaskReport report;
-    bool filled = false;
-    if (!db_work([&] {
-            filled = run_on_own_connection(
-                [&](QSqlDatabase c) { report = prepare_task_report(from_where, from, to, c); });
-        })
-        || !filled)
-        return; // a failure shown, or the program is stopping
-    bar.setRange(0, int(report.rows.size()));
-    const Document doc = task_report_document(report, [&bar](int row, int) {
-        bar.setValue(row);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    report.from = from;
+    report.to = to;
+    std::optional<TaskReportLayout> layout(std::in_place, from, to);
+    const RowBatches laid_out_here = [&](QVector<ReportRow> &&rows, bool again) {
+        QMetaObject::invokeMethod(
+            &bar,
+            [&, rows = std::move(rows), again]() mutable {
+                if (again) {
+                    report.rows.clear();
+                    layout.emplace(from, to);
+                }
+                for (ReportRow &r : rows) {
+                    layout->add(r);
+                    report.rows.append(std::move(r));
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    bool finished = false;
+    const bool filled = db_work([&] {
+        finished = run_on_own_connection(
+            [&](QSqlDatabase c) { prepare_task_report(from_where, from, to, c, laid_out_here); });
     });
+    // The batches still queued, laid out or dropped with a failed fill; a
+    // stop signal during the fill ends the printing too.
+    if (!filled || !finished) {
+        QCoreApplication::removePostedEvents(&bar, QEvent::MetaCall);
+        return;
+    }
+    QCoreApplication::sendPostedEvents(&bar, QEvent::MetaCall);
+    const Document doc = layout->finish();
     bar.reset();
     bar.close();
     show_preview(doc, QStringLiteral("TF_prrepTTN"),

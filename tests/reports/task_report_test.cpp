@@ -98,6 +98,19 @@ TEST(TaskReportStore, RepttnHoldsEveryCarOfTheCompletedTasksOfThePeriod)
     seed_tasks("TTN_Y", "TTN_TCY");
     EXPECT_EQ(row_texts(prepare_task_report(Source::Archive, today.addDays(-1), today)), expected_rows());
     EXPECT_EQ(Database::current().scalar("select count(*) from REPTTN").toInt(), 4);
+    // Handed over in batches instead, the same rows, none kept in the report.
+    TaskReport batched;
+    int calls = 0;
+    const TaskReport kept = prepare_task_report(Source::Current, today.addDays(-1), today,
+                                                Database::current().connection(),
+                                                [&](QVector<ReportRow> &&rows, bool again) {
+                                                    EXPECT_FALSE(again);
+                                                    ++calls;
+                                                    batched.rows += rows;
+                                                });
+    EXPECT_TRUE(kept.rows.isEmpty());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(row_texts(batched), expected_rows());
 }
 
 TEST(TaskReportLayout, AnEmptyPeriodGivesTitleHeadersAndZeroTotals)

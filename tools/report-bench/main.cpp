@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
+
 using namespace zire;
 using namespace zire::reports;
 
@@ -64,8 +67,25 @@ void fill_year(Database &db, int tasks, int per_task)
                 .arg(per_task));
 }
 
+// CPU seconds of this process, every thread (the embedded engine's too): on
+// a machine shared with others they move less than the clock does.
+double cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// CPU seconds of the child processes waited for so far.
+double children_cpu_seconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Seconds an isql-fb run of `script` takes on the database, connection included.
-double isql_seconds(const QString &database, const QString &script, QString *output = nullptr)
+double isql_seconds(const QString &database, const QString &script, QString *output = nullptr, double *cpu = nullptr)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sql"));
@@ -78,12 +98,15 @@ double isql_seconds(const QString &database, const QString &script, QString *out
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
+    const double cpu_before = children_cpu_seconds();
     p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
                                         QStringLiteral("UTF8"), QStringLiteral("-user"), DbCredentials{}.user,
                                         QStringLiteral("-password"), DbCredentials{}.password, QStringLiteral("-i"),
                                         path, database});
     p.waitForFinished(600000);
     const double s = t.nsecsElapsed() / 1e9;
+    if (cpu)
+        *cpu = children_cpu_seconds() - cpu_before;
     if (output)
         *output = QString::fromUtf8(p.readAll());
     return p.exitCode() == 0 ? s : -1;
@@ -113,7 +136,9 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption runs_opt(QStringLiteral("runs"), QStringLiteral("Runs timed per case (default 3)."),
                                       QStringLiteral("n"), QStringLiteral("3"));
-    cli.addOptions({tasks_opt, cars_opt, runs_opt});
+    const QCommandLineOption report_only_opt(QStringLiteral("report-only"),
+                                             QStringLiteral("Time the report only, not the archiving."));
+    cli.addOptions({tasks_opt, cars_opt, runs_opt, report_only_opt});
     cli.process(app);
     const int tasks = cli.value(tasks_opt).toInt(), per_task = cli.value(cars_opt).toInt();
     const int runs = std::max(1, cli.value(runs_opt).toInt());
@@ -137,6 +162,8 @@ int main(int argc, char **argv)
         // first page, then its "Сохранить в PDF" until the whole file is written;
         // then the stages apart.
         std::vector<double> first_page, whole_pdf, fill_read, layout, drawing;
+        std::vector<double> first_page_cpu, whole_pdf_cpu, fill_read_cpu, layout_cpu, drawing_cpu;
+        double cpu = 0;
         int pages = 0, drawn = 0;
         const QString pdf_path = dir.filePath(QStringLiteral("year.pdf"));
         for (int r = 0; r < runs; ++r) {
@@ -150,27 +177,36 @@ int main(int argc, char **argv)
                     auto &preview = static_cast<PreviewWindow &>(d);
                     preview.pages->viewport()->grab(); // drawn as the screen shows it
                     first_page.push_back(t.nsecsElapsed() / 1e9);
+                    first_page_cpu.push_back(cpu_seconds() - cpu);
                     drawn = int(preview.pages->drawnPages().size());
                     pages = preview.pages->pageCount();
                     set_save_path_chooser([&](const QString &, const QString &) { return pdf_path; });
                     preview.savePdfAction->trigger();
                     set_save_path_chooser({});
                     whole_pdf.push_back(t.nsecsElapsed() / 1e9);
+                    whole_pdf_cpu.push_back(cpu_seconds() - cpu);
                 });
                 t.start();
+                cpu = cpu_seconds();
                 w->printButton->click();
             });
             w->showModal();
 
             t.start();
+            cpu = cpu_seconds();
             const TaskReport report = prepare_task_report(Source::Current, year_start, year_end);
             fill_read.push_back(t.nsecsElapsed() / 1e9);
+            fill_read_cpu.push_back(cpu_seconds() - cpu);
             t.start();
+            cpu = cpu_seconds();
             const Document doc = task_report_document(report);
             layout.push_back(t.nsecsElapsed() / 1e9);
+            layout_cpu.push_back(cpu_seconds() - cpu);
             t.start();
+            cpu = cpu_seconds();
             save_pdf(doc, dir.filePath(QStringLiteral("apart.pdf")));
             drawing.push_back(t.nsecsElapsed() / 1e9);
+            drawing_cpu.push_back(cpu_seconds() - cpu);
         }
         const qint64 pdf_size = QFile(pdf_path).size();
         db.close();
@@ -184,10 +220,13 @@ int main(int argc, char **argv)
             "from TTN,TTN_TC,NP where TTN.NUMTTN=TTN_TC.NUMTTN and NP.KODNP = TTN_TC.KODNP and  TTN.DATE1>=%1 and "
             "TTN.DATE1<=%2 and PRIZN =3 order by TTN.NUMTTN,NUM_TC;\ncommit;\n")
                                        .arg(literal(year_start), literal(year_end));
-        std::vector<double> raw, connect;
+        std::vector<double> raw, connect, raw_cpu, connect_cpu;
         for (int r = 0; r < runs; ++r) {
-            connect.push_back(isql_seconds(year, QStringLiteral("commit;\n")));
-            raw.push_back(isql_seconds(year, raw_report));
+            double c = 0;
+            connect.push_back(isql_seconds(year, QStringLiteral("commit;\n"), nullptr, &c));
+            connect_cpu.push_back(c);
+            raw.push_back(isql_seconds(year, raw_report, nullptr, &c));
+            raw_cpu.push_back(c);
         }
         const double raw_statement = median(raw) - median(connect);
         out << "year's report, " << tasks * per_task << " tank cars, " << pages << " pages (medians of " << runs
@@ -203,6 +242,17 @@ int main(int argc, char **argv)
             << "connection " << median(connect) << " s: the statement " << raw_statement << " s" << Qt::endl;
         out << "  program / raw statement: fill " << median(fill_read) / raw_statement << ", first page "
             << median(first_page) / raw_statement << ", PDF " << median(whole_pdf) / raw_statement << Qt::endl;
+        const double raw_statement_cpu = median(raw_cpu) - median(connect_cpu);
+        out << "  CPU seconds, every thread (less the clock's waits for the disk and for other programs):" << Qt::endl;
+        out << "    fill and read back " << median(fill_read_cpu) << ", layout " << median(layout_cpu) << ", PDF drawing "
+            << median(drawing_cpu) << ", \"Печать\" to the first page " << median(first_page_cpu) << ", to a whole PDF "
+            << median(whole_pdf_cpu) << Qt::endl;
+        out << "    raw statement " << raw_statement_cpu << " (isql " << median(raw_cpu) << " less its start "
+            << median(connect_cpu) << "); program / raw: first page " << median(first_page_cpu) / raw_statement_cpu
+            << ", PDF " << median(whole_pdf_cpu) / raw_statement_cpu << Qt::endl;
+
+        if (cli.isSet(report_only_opt))
+            return 0;
 
         // Archiving the year, on fresh copies of the same database.
         std::vector<double> program, raw_archive;
