@@ -81,9 +81,12 @@ void TaskReportWindow::printReport()
     report.from = from;
     report.to = to;
     std::optional<TaskReportLayout> layout(std::in_place, from, to);
+    // Made after the report and its layout, so it goes first and takes any
+    // batch still queued with it.
+    QObject receiver;
     const RowBatches laid_out_here = [&](QVector<ReportRow> &&rows, bool again) {
         QMetaObject::invokeMethod(
-            &bar,
+            &receiver,
             [&, rows = std::move(rows), again]() mutable {
                 if (again) {
                     report.rows.clear();
@@ -98,16 +101,22 @@ void TaskReportWindow::printReport()
     };
     bool finished = false;
     const bool filled = db_work([&] {
-        finished = run_on_own_connection(
-            [&](QSqlDatabase c) { prepare_task_report(from_where, from, to, c, laid_out_here); });
+        try {
+            finished = run_on_own_connection(
+                [&](QSqlDatabase c) { prepare_task_report(from_where, from, to, c, laid_out_here); });
+        } catch (...) {
+            // Dropped before the message's own event loop could lay them out.
+            QCoreApplication::removePostedEvents(&receiver, QEvent::MetaCall);
+            bar.reset();
+            throw;
+        }
     });
-    // The batches still queued, laid out or dropped with a failed fill; a
-    // stop signal during the fill ends the printing too.
+    // A stop signal during the fill ends the printing too.
     if (!filled || !finished) {
-        QCoreApplication::removePostedEvents(&bar, QEvent::MetaCall);
+        QCoreApplication::removePostedEvents(&receiver, QEvent::MetaCall);
         return;
     }
-    QCoreApplication::sendPostedEvents(&bar, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
     const Document doc = layout->finish();
     bar.reset();
     bar.close();
