@@ -137,7 +137,13 @@ TEST(PagePreview, KeepsItsPageImagesWithinBoundsAtTheHighestZoom)
     });
     show_preview(doc, "TF_prrepTTN");
     EXPECT_LE(kept, 96 * 1024 * 1024 + 40 * 1024 * 1024) << "page images kept: " << kept << " bytes";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back in its quarantine: the size of
+    // the process tells only without it.
     EXPECT_LT(grown, 180) << "the preview holds " << grown << " MiB more after paging through 10 pages at the highest zoom";
+#else
+    (void)grown;
+#endif
 }
 
 // "Сохранить в PDF" over an older file that cannot be opened for writing.
