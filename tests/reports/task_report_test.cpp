@@ -350,3 +350,89 @@ TEST(TaskReportWindow, StaysDrawnWithItsProgressWhileAnotherPcHoldsRepttnAndPrin
     for (QWidget *left : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog *>(left) && left->isVisible());
 }
+
+// A long report with product names that wrap: on every page nothing runs
+// below the printable area, each page is filled until the next row would not
+// fit, the grey backgrounds reach the bottom of their rows, each task's rows
+// sit between its header and its total, and each row keeps its own date.
+TEST(TaskReportLayout, EveryPageIsFilledToItsBottomAndNothingRunsOffIt)
+{
+    TaskReport report{QDate(2026, 2, 1), QDate(2026, 2, 28), {}};
+    const QString long_name = "МАЗУТ ТОПОЧНЫЙ М-100 ВЫСОКОЗОЛЬНЫЙ ФЛОТСКИЙ"; // two lines in its box
+    ASSERT_GT(text_width(long_name, 8), 61.6);
+    for (int task : {7, 8})
+        for (int car = 1; car <= 75; ++car) {
+            ReportRow r;
+            r.date = QDate(2026, 2, task == 7 ? 3 : 4);
+            r.time = "10:15";
+            r.task = QString::number(task);
+            r.kind = "Стандартная";
+            r.fio = "Иванов И.И.";
+            r.product = car % 7 == 0 ? long_name : "Бензин АИ-92";
+            r.car = QString::number(task * 100 + car);
+            report.rows << r;
+        }
+    const Document doc = task_report_document(report);
+    ASSERT_GE(doc.pages.size(), 3);
+    const auto bottom_of = [](const Page &p) {
+        double bottom = 0;
+        for (const Item &i : p.items)
+            bottom = std::max(bottom, i.rect.bottom());
+        return bottom;
+    };
+    // The grey background behind a row's product name: its full height is the row's.
+    const auto product_fill = [](const Page &p, const Item &name) -> const Item * {
+        for (const Item &i : p.items)
+            if (i.kind == Item::Kind::Fill && i.rect.left() <= name.rect.left() + 1e-6
+                && i.rect.right() >= name.rect.right() - 1e-6 && std::abs(i.rect.top() - name.rect.top()) < 0.5)
+                return &i;
+        return nullptr;
+    };
+    int wrapped = 0, task = 0;
+    QString after_total;
+    for (int n = 0; n < doc.pages.size(); ++n) {
+        const Page &page = doc.pages[n];
+        EXPECT_LE(bottom_of(page), printable_height + 1e-6) << "page " << n + 1;
+        for (const Item *name : page.all("NAMENP")) {
+            const Item *fill = product_fill(page, *name);
+            ASSERT_NE(fill, nullptr) << "page " << n + 1;
+            EXPECT_GE(fill->rect.bottom(), name->rect.bottom() - 1e-6) << "page " << n + 1;
+            wrapped += name->lines.size() > 1 ? 1 : 0;
+        }
+        if (n + 1 < doc.pages.size()) {
+            // The next page's first row would not have fitted here.
+            const Page &next = doc.pages[n + 1];
+            const QVector<const Item *> cars = next.all("NUM_TC"), names = next.all("NAMENP");
+            if (!cars.isEmpty() && std::abs(cars[0]->rect.top() - 17.7) < 1e-6) {
+                const Item *fill = product_fill(next, *names[0]);
+                ASSERT_NE(fill, nullptr);
+                EXPECT_GT(bottom_of(page) + fill->rect.height(), printable_height - 1e-6) << "page " << n + 1;
+            }
+        }
+        // In reading order: a task's header, its rows (its own date), its total.
+        QVector<const Item *> order;
+        for (const Item &i : page.items)
+            if (i.name == "NUMTTN" || i.name == "NUM_TC" || i.name == "group sum(V)")
+                order << &i;
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Item *a, const Item *b) { return a->rect.top() < b->rect.top(); });
+        const QVector<const Item *> dates = page.all("DATE1");
+        int row = 0;
+        for (const Item *i : order) {
+            if (i->name == "NUMTTN") {
+                task = i->text().toInt();
+                after_total.clear();
+            } else if (i->name == "NUM_TC") {
+                EXPECT_TRUE(after_total.isEmpty()) << "car " << i->text().toStdString() << " after its task's total";
+                EXPECT_EQ(i->text().toInt() / 100, task) << "page " << n + 1;
+                ASSERT_LT(row, dates.size());
+                EXPECT_EQ(dates[row++]->text(), task == 7 ? "03.02.2026" : "04.02.2026");
+            } else {
+                after_total = i->text();
+            }
+        }
+    }
+    EXPECT_GE(wrapped, 10);
+    EXPECT_EQ(task, 8);
+    EXPECT_FALSE(after_total.isEmpty()); // the last task's total
+}
