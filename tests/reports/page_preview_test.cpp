@@ -22,24 +22,9 @@
 
 using namespace zire;
 using namespace zire::reports;
+using namespace zire::test;
 
 namespace {
-
-// Pages with their number at the top and a black block in the middle.
-Document numbered_pages(int count)
-{
-    Document doc;
-    doc.title = QStringLiteral("Пробный отчет");
-    for (int n = 1; n <= count; ++n) {
-        Band b(printable_height);
-        b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
-        b.fill(100, 80, 77, 30, Qt::black);
-        Page page;
-        page.items = b.placed(0, printable_width);
-        doc.pages.append(page);
-    }
-    return doc;
-}
 
 // The colour of the paper `mm` from the top left corner of the page on the screen.
 QColor paper_at(PreviewWindow &w, int page, QPointF mm)

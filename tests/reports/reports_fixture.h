@@ -4,6 +4,7 @@
 #include "database.h"
 #include "dbtestsupport.h"
 #include "messages.h"
+#include "page_model.h"
 #include "row_list.h"
 
 #include <QDate>
@@ -123,6 +124,22 @@ inline QString pdf_text(const QString &path)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed>");
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Pages with their number at the top ("Лист n") and a black block in the middle.
+inline reports::Document numbered_pages(int count)
+{
+    reports::Document doc;
+    doc.title = QStringLiteral("Пробный отчет");
+    for (int n = 1; n <= count; ++n) {
+        reports::Band b(reports::printable_height);
+        b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
+        b.fill(100, 80, 77, 30, Qt::black);
+        reports::Page page;
+        page.items = b.placed(0, reports::printable_width);
+        doc.pages.append(page);
+    }
+    return doc;
 }
 
 } // namespace zire::test

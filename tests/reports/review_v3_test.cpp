@@ -13,24 +13,7 @@
 
 using namespace zire;
 using namespace zire::reports;
-
-namespace {
-
-Document numbered_pages(int count)
-{
-    Document doc;
-    doc.title = QStringLiteral("Пробный отчет");
-    for (int n = 1; n <= count; ++n) {
-        Band b(printable_height);
-        b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
-        Page page;
-        page.items = b.placed(0, printable_width);
-        doc.pages.append(page);
-    }
-    return doc;
-}
-
-} // namespace
+using namespace zire::test;
 
 // /dev/full opens for writing and refuses every byte, as a full disk does.
 TEST(PagePreview, APdfThatCouldNotBeWrittenToTheEndIsNotTakenForSaved)

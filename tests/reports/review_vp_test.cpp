@@ -28,22 +28,6 @@ using namespace zire::test;
 
 namespace {
 
-// Pages with their number at the top and a black block in the middle.
-Document numbered_pages(int count)
-{
-    Document doc;
-    doc.title = QStringLiteral("Пробный отчет");
-    for (int n = 1; n <= count; ++n) {
-        Band b(printable_height);
-        b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
-        b.fill(100, 80, 77, 30, Qt::black);
-        Page page;
-        page.items = b.placed(0, printable_width);
-        doc.pages.append(page);
-    }
-    return doc;
-}
-
 // Resident memory of this process, MiB.
 double resident_mib()
 {
