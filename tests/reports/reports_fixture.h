@@ -9,8 +9,14 @@
 
 #include <QDate>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
 #include <QString>
 #include <QVariantMap>
+#include <atomic>
+#include <thread>
 
 namespace zire::test {
 
@@ -141,5 +147,49 @@ inline reports::Document numbered_pages(int count)
     }
     return doc;
 }
+
+// Another PC on the same database: in one transaction it runs `statements`
+// and commits `hold_ms` later; the constructor returns once it holds what they
+// touched. `ok` tells whether every statement ran.
+class OtherPc {
+public:
+    OtherPc(const QString &gdb, const QStringList &statements, int hold_ms)
+        : thread_([this, gdb, statements, hold_ms] {
+              {
+                  QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other-pc"));
+                  b.setDatabaseName(gdb);
+                  b.setUserName(DbCredentials{}.user);
+                  b.setPassword(DbCredentials{}.password);
+                  if (b.open() && b.transaction()) {
+                      QSqlQuery q(b);
+                      bool all = true;
+                      for (const QString &statement : statements)
+                          all = q.exec(statement) && all;
+                      ok = all;
+                      holding_ = true;
+                      QThread::msleep(ulong(hold_ms));
+                      b.commit();
+                  }
+                  holding_ = true;
+                  b.close();
+              }
+              QSqlDatabase::removeDatabase(QStringLiteral("other-pc"));
+          })
+    {
+        while (!holding_)
+            QThread::msleep(5);
+    }
+    ~OtherPc() { join(); }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::atomic<bool> ok{false};
+
+private:
+    std::atomic<bool> holding_{false};
+    std::thread thread_;
+};
 
 } // namespace zire::test

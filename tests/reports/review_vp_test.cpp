@@ -52,27 +52,7 @@ TEST(TaskReportWindow, AStopSignalDuringTheFillShowsNoReport)
     prepare_task_report(Source::Current, QDate::currentDate().addDays(-1), QDate::currentDate()); // REPTTN with rows
 
     // Another PC holds REPTTN for a second, so the fill is still running when the signal comes.
-    std::atomic<bool> holding{false};
-    std::thread other([&] {
-        {
-            QSqlDatabase b = QSqlDatabase::addDatabase("QIBASE", "other-pc-stop");
-            b.setDatabaseName(home.gdb);
-            b.setUserName(DbCredentials{}.user);
-            b.setPassword(DbCredentials{}.password);
-            if (b.open() && b.transaction()) {
-                QSqlQuery q(b);
-                q.exec("delete from REPTTN");
-                holding = true;
-                QThread::msleep(1000);
-                b.commit();
-            }
-            holding = true;
-            b.close();
-        }
-        QSqlDatabase::removeDatabase("other-pc-stop");
-    });
-    while (!holding)
-        QThread::msleep(5);
+    OtherPc other(home.gdb, {"delete from REPTTN"}, 1000);
 
     ui::Capture capture;
     TaskReportWindow *w = task_report_window();

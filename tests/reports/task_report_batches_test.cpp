@@ -13,8 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
-#include <atomic>
-#include <thread>
+#include <optional>
 
 using namespace zire;
 using namespace zire::reports;
@@ -48,31 +47,11 @@ public:
         sql("insert into LOCKED values (1)");
         seed_450_and_one("create trigger REPTTN_LOCKED for REPTTN before insert as begin if (new.NUMTTN = 8) then "
                          "update LOCKED set N = N + 1; end");
-        other_ = std::thread([this, gdb = home.gdb] {
-            {
-                QSqlDatabase b = QSqlDatabase::addDatabase("QIBASE", "other-pc");
-                b.setDatabaseName(gdb);
-                b.setUserName(DbCredentials{}.user);
-                b.setPassword(DbCredentials{}.password);
-                if (b.open() && b.transaction()) {
-                    QSqlQuery(b).exec("update LOCKED set N = 100");
-                    holding_ = true;
-                    QThread::msleep(1500);
-                    b.commit();
-                }
-                holding_ = true;
-                b.close();
-            }
-            QSqlDatabase::removeDatabase("other-pc");
-        });
-        while (!holding_)
-            QThread::msleep(5);
+        other_.emplace(home.gdb, QStringList{"update LOCKED set N = 100"}, 1500);
     }
-    ~ConflictAfterTwoBatches() { other_.join(); }
 
 private:
-    std::atomic<bool> holding_{false};
-    std::thread other_;
+    std::optional<OtherPc> other_;
 };
 
 } // namespace

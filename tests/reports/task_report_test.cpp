@@ -251,49 +251,8 @@ TEST(TaskReportWindow, PrintShowsThePreviewAndDatabaseErrorsTheStandardMessage)
     EXPECT_GT(capture.messages[0].size(), db_problem_message("").size());
 }
 
-namespace {
-
-// Another PC on the same database empties REPTTN and writes its own row, and
-// commits `hold_ms` later; the constructor returns once it holds the table.
-class OtherPcPrinting {
-public:
-    OtherPcPrinting(const QString &gdb, int hold_ms)
-        : thread_([this, gdb, hold_ms] {
-              {
-                  QSqlDatabase b = QSqlDatabase::addDatabase("QIBASE", "other-pc");
-                  b.setDatabaseName(gdb);
-                  b.setUserName(DbCredentials{}.user);
-                  b.setPassword(DbCredentials{}.password);
-                  if (b.open() && b.transaction()) {
-                      QSqlQuery q(b);
-                      ok = q.exec("delete from REPTTN") && q.exec("insert into REPTTN(NUMTTN,NUM_TC) values(999,'X')");
-                      holding_ = true;
-                      QThread::msleep(hold_ms);
-                      b.commit();
-                  }
-                  holding_ = true;
-                  b.close();
-              }
-              QSqlDatabase::removeDatabase("other-pc");
-          })
-    {
-        while (!holding_)
-            QThread::msleep(5);
-    }
-    ~OtherPcPrinting() { join(); }
-    void join()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    std::atomic<bool> ok{false};
-
-private:
-    std::atomic<bool> holding_{false};
-    std::thread thread_;
-};
-
-} // namespace
+// Another PC printing its own report: it empties REPTTN and writes its own row.
+const QStringList other_pc_printing{"delete from REPTTN", "insert into REPTTN(NUMTTN,NUM_TC) values(999,'X')"};
 
 TEST(TaskReportStore, ASecondPcPrintingAtTheSameMomentCannotChangeWhatThisOnePrints)
 {
@@ -301,7 +260,7 @@ TEST(TaskReportStore, ASecondPcPrintingAtTheSameMomentCannotChangeWhatThisOnePri
     seed_report_data();
     prepare_task_report(Source::Current, today.addDays(-1), today); // REPTTN exists, with rows
 
-    OtherPcPrinting other(home.gdb, 600);
+    OtherPc other(home.gdb, other_pc_printing, 600);
     const TaskReport report = prepare_task_report(Source::Current, today.addDays(-1), today);
     other.join();
     ASSERT_TRUE(other.ok);
@@ -335,7 +294,7 @@ TEST(TaskReportWindow, StaysDrawnWithItsProgressWhileAnotherPcHoldsRepttnAndPrin
                 for (const Item *car : page.all("NUM_TC"))
                     cars << car->text();
         });
-        OtherPcPrinting other(home.gdb, 1000);
+        OtherPc other(home.gdb, other_pc_printing, 1000);
         clock.start();
         w->printButton->click();
         clock.stop();
