@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <unistd.h>
 
 using namespace zire;

@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QApplication>
 #include <QProgressDialog>
-#include <atomic>
-#include <thread>
 
 using namespace zire;
 using namespace zire::reports;
