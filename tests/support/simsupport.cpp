@@ -70,6 +70,25 @@ QString ConsoleSim::command(const QString &text)
     return line(5000);
 }
 
+int ConsoleSim::received()
+{
+    const QString answer = command(QStringLiteral("received"));
+    bool ok = false;
+    const int n = answer.section(QLatin1Char(' '), 2, 2).toInt(&ok);
+    return answer.startsWith(QLatin1String("ok received ")) && ok ? n : -1;
+}
+
+bool ConsoleSim::waitReceived(int total, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (received() < total) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 bool ConsoleSim::openLine()
 {
     if (!ready_)

@@ -32,6 +32,13 @@ public:
     // Sends one command line and returns its one answer line.
     QString command(const QString &line);
     QString state() { return command(QStringLiteral("state")); }
+    // How many data frames it took in since its start; -1 without an answer.
+    int received();
+    // Waits, without running the event loop, until it took in `total` data
+    // frames. A frame on the line can reach it after a command sent later on
+    // its standard input, so a test that changes the console once a frame is
+    // judged waits for that frame first.
+    bool waitReceived(int total, int timeout_ms = 5000);
     // The next line of its output, or an empty string after timeout_ms.
     QString line(int timeout_ms = 5000);
     QProcess &process() { return process_; }

@@ -28,7 +28,9 @@ struct BreakingYard : ReadingYard {
         add_task(7, 1, cars);
         EXPECT_TRUE(write_to_console(1, 7, cars));
         EXPECT_EQ(sim->command("measure"), "ok measured 5");
+        start_frames = sim->received();
     }
+    int start_frames = 0; // data frames the console took in before the reading
     // A fault of the polls: typed once record k has been asked for, before its poll.
     void at_record(int k, const QString &command)
     {
@@ -43,6 +45,8 @@ struct BreakingYard : ReadingYard {
             return window->reading().step == k && exchange_status().State == 2
                    && exchange_driver().current_step() >= 2;
         })) << k;
+        // The question and records 1 to k - 1, judged before the mode changes.
+        ASSERT_TRUE(sim->waitReceived(start_frames + k)) << k;
         ASSERT_TRUE(sim->command(command).startsWith("ok")) << command.toStdString();
     }
     // Each record of the reading exactly once in the working table and read into its car.

@@ -30,15 +30,21 @@ TEST_P(WriteTaskRefused, StopsAndKeepsWhatLetsTheWriteGoOn)
     const Refusal &c = GetParam();
     add_task(15, five_cars);
     open(15);
-    // Set before the frame of the step comes in: the console judges a frame as it arrives.
+    // Set once the frame before the step is judged and before the step's own
+    // comes in: the console judges a frame as it arrives.
     const QString mode = QString::fromUtf8(c.mode);
+    const int before = sim->received();
+    const auto refuse = [&] {
+        ASSERT_TRUE(sim->waitReceived(before + c.at + 1)); // the question, the attributes, records
+        sim->command(mode);
+    };
     if (c.at < 0)
         sim->command(mode);
     else if (c.at > 0)
-        afterSent(c.at - 1, [&] { sim->command(mode); });
+        afterSent(c.at - 1, refuse);
     window->loadButton->click();
     if (c.at == 0)
-        sim->command(mode); // the question went out with the click
+        refuse(); // the question went out with the click
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(capture.messages, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(commands(), c.commands);

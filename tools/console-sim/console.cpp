@@ -97,6 +97,7 @@ const char *Console::help_text()
         "  clock invalid        the clock is lost: measurements carry day 0, month 0, year 0\n"
         "  state                task, records, results, parameters and faults in one line\n"
         "  frames               the data frames received since the last \"frames\", in hex\n"
+        "  received             how many data frames came in since the start\n"
         "  wait MS              pause the commands that follow (for scripts)\n"
         "  help                 the list of commands\n"
         "  quit                 remove the link and end\n"
@@ -150,6 +151,7 @@ std::optional<Answer> Console::on_frame(const Bytes &frame)
     if (received_.size() >= received_limit)
         received_.erase(received_.begin());
     received_.push_back(frame);
+    ++received_total_;
     if (frame.size() < kFrameHead + kPayloadHeader + 1 + 1)
         return std::nullopt;
     const int address = frame[9] << 8 | frame[10];
@@ -486,6 +488,8 @@ std::string Console::on_command(const std::string &line)
     }
     if (cmd == "state" && w.size() == 1)
         return state_line();
+    if (cmd == "received" && w.size() == 1)
+        return "ok received " + std::to_string(received_total_);
     if (cmd == "frames" && w.size() == 1) {
         std::string out = "ok frames " + std::to_string(received_.size());
         char hex[4];
@@ -501,7 +505,7 @@ std::string Console::on_command(const std::string &line)
     }
     if (cmd == "help")
         return "ok commands: measure [N ...], result N LEVEL TEMP DENSITY, add CAR TYPE CODE, mode wrong|bad-format|normal, "
-               "fault drop [N], fault split [MS], fault checksum, clock invalid, state, frames, wait MS, help, quit";
+               "fault drop [N], fault split [MS], fault checksum, clock invalid, state, frames, received, wait MS, help, quit";
     if (cmd == "quit" && w.size() == 1) {
         quit_ = true;
         return "ok quit";

@@ -95,6 +95,9 @@ private:
     // with "frames"; the oldest go beyond the limit.
     std::vector<Bytes> received_;
     static constexpr std::size_t received_limit = 1000;
+    // Every data frame taken in since the start; "received" tells it, so a
+    // test can wait until a frame is in before it changes the console.
+    std::uint64_t received_total_ = 0;
 
     int ambient_ = 0; // tenths of a degree, drawn anew for each measuring round
     int drop_ = 0;
