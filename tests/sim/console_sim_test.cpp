@@ -368,6 +368,8 @@ TEST_F(Line, OnlyFramesToItsOwnAddressAreAnswered)
     // A frame for another console takes away the answer held for the poll.
     sim.send(data_frame(hex("43 00"), true, 258));
     EXPECT_EQ(sim.exchange(data_frame(hex("43 00"), true, 1), 1, 300), QByteArray());
+    // Tests wait on this count: every data frame, also another console's, and no poll.
+    EXPECT_EQ(sim.command("received"), "ok received 4");
 }
 
 TEST_F(Line, FramesInPiecesAndAfterNoiseAreAssembled)

@@ -46,7 +46,7 @@ struct BreakingYard : ReadingYard {
                    && exchange_driver().current_step() >= 2;
         })) << k;
         // The question and records 1 to k - 1, judged before the mode changes.
-        ASSERT_TRUE(sim->waitReceived(start_frames + k)) << k;
+        ASSERT_TRUE(sim->waitReceived(start_frames + k)) << k << ": received " << sim->received() - start_frames;
         ASSERT_TRUE(sim->command(command).startsWith("ok")) << command.toStdString();
     }
     // Each record of the reading exactly once in the working table and read into its car.

@@ -35,7 +35,8 @@ TEST_P(WriteTaskRefused, StopsAndKeepsWhatLetsTheWriteGoOn)
     const QString mode = QString::fromUtf8(c.mode);
     const int before = sim->received();
     const auto refuse = [&] {
-        ASSERT_TRUE(sim->waitReceived(before + c.at + 1)); // the question, the attributes, records
+        // The question, the attributes, records.
+        ASSERT_TRUE(sim->waitReceived(before + c.at + 1)) << "received " << sim->received() - before;
         sim->command(mode);
     };
     if (c.at < 0)
