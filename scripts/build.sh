@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds Zire into build/; arguments go to the configure step.
+# Configures and builds Zire into build/ (BUILD_DIR for another folder);
+# arguments go to the configure step. Ninja and ccache are used when present:
+# a second build after touching one file recompiles only that file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j"$(nproc)"
+dir="${BUILD_DIR:-build}"
+gen=()
+if command -v ninja >/dev/null && [ ! -f "$dir/Makefile" ]; then gen=(-G Ninja); fi
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Worktrees beside this checkout share the cache: paths are taken relative.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
+fi
+cmake -S . -B "$dir" "${gen[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite
           libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-          fonts-liberation libgtest-dev xvfb poppler-utils libxlsxwriter-dev qt6-translations-l10n)
+          fonts-liberation libgtest-dev xvfb poppler-utils libxlsxwriter-dev qt6-translations-l10n
+          ninja-build ccache)
 if [ "${1:-}" = fuzz ]; then
   packages=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 fi
