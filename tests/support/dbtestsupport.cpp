@@ -3,10 +3,13 @@
 
 #include "database.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,12 +18,13 @@
 
 namespace zire::test {
 
-static QString template_database()
+// zire-setup takes seconds (isql-fb and the engine's forced writes), and
+// every test case is a process of its own: the template is made once per
+// build of zire-setup and kept in the build folder, which every process of
+// a ctest run shares. Its name carries the tool's digest, so a rebuilt
+// set-up (new scripts) makes a new template.
+static QString make_template(const QTemporaryDir &dir)
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty())
-        return path;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", dir.path() + "/data");
@@ -31,9 +35,44 @@ static QString template_database()
         ADD_FAILURE() << "zire-setup failed: " << p.readAllStandardError().toStdString();
         return {};
     }
-    path = dir.path() + "/data/Zire/Zire.gdb";
-    if (!QFile::exists(path))
-        ADD_FAILURE() << "zire-setup made no " << path.toStdString();
+    const QString made = dir.path() + "/data/Zire/Zire.gdb";
+    if (!QFile::exists(made)) {
+        ADD_FAILURE() << "zire-setup made no " << made.toStdString();
+        return {};
+    }
+    return made;
+}
+
+static QString template_database()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    QFile tool(build_dir() + "/zire-setup");
+    if (!tool.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no " << tool.fileName().toStdString();
+        return {};
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(&tool);
+    const QString folder = build_dir() + "/test-databases";
+    QDir().mkpath(folder);
+    const QString kept = folder + "/Zire-" + QString::fromLatin1(digest.result().toHex().left(16)) + ".gdb";
+    QLockFile lock(folder + "/making.lock");
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000)) {
+        ADD_FAILURE() << "cannot lock " << folder.toStdString();
+        return {};
+    }
+    if (!QFile::exists(kept)) {
+        const QTemporaryDir dir(folder + "/making-XXXXXX");
+        const QString made = make_template(dir);
+        if (made.isEmpty() || !QFile::rename(made, kept)) {
+            ADD_FAILURE() << "cannot keep the template database as " << kept.toStdString();
+            return {};
+        }
+    }
+    path = kept;
     return path;
 }
 

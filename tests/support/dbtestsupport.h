@@ -4,7 +4,7 @@
 
 namespace zire::test {
 
-// Copies a database made once per test run by build/zire-setup to
+// Copies a database made once per build of build/zire-setup to
 // <data folder>/Zire.gdb of the current TempHome and returns its path.
 QString install_database(const TempHome &home);
 // Same, and opens it as the shared connection (Database::current()).
