@@ -65,7 +65,7 @@ TEST(ReadingUnplugged, BackAfterTheTriesTheContinuationStoresTheRestOnce)
 {
     UnpluggedYard y;
     y.window->readButton->click();
-    y.unplug_at_record(3, 3);
+    y.unplug_at_record(3, 4);
     ASSERT_TRUE(y.runs_out());
     EXPECT_EQ(y.capture.messages, QStringList{"Произошла ошибка при приеме данных!"});
     EXPECT_EQ(y.log().last(), "Произошла ошибка при приеме данных.Шаг- 4.\n");

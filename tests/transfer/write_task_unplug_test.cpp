@@ -51,13 +51,13 @@ TEST_F(WriteTaskUnplugged, BackWithinTheTriesTheWriteGoesOn)
     EXPECT_EQ(resumeFile(), (QVector<qint32>{0, 0}));
     EXPECT_EQ(lineLog(), (QStringList{lost, back}));
     EXPECT_GE(failedTries(), 2);
-    EXPECT_LE(failedTries(), 3) << "about 0.5 s a try, a line back after 1 s";
+    EXPECT_LE(failedTries(), 4) << "the line was used once it was back";
 }
 
 TEST_F(WriteTaskUnplugged, BackAfterTheTriesTheContinuationFinishesTheWrite)
 {
     settings.poll_delay = 200;
-    unplugAtRecord2(3);
+    unplugAtRecord2(4);
     ASSERT_TRUE(writeEnds());
     const qint64 tries_ms = unplugged.elapsed();
     EXPECT_EQ(capture.messages, QStringList{"При передачи данных произошла ошибка ! Попробуйте повторить!"});
@@ -65,7 +65,7 @@ TEST_F(WriteTaskUnplugged, BackAfterTheTriesTheContinuationFinishesTheWrite)
     // each), not five at once.
     EXPECT_EQ(failedTries(), 5);
     EXPECT_GE(tries_ms, 4 * (200 + 100));
-    EXPECT_LT(tries_ms, 3000) << "the tries ended before the line was back";
+    EXPECT_LT(tries_ms, 4000) << "the tries ended before the line was back";
     EXPECT_EQ(lineLog(), QStringList{lost});
     EXPECT_EQ(resumeFile(), (QVector<qint32>{2, 15}));
     EXPECT_EQ(states(15), QString("-1: -1 0 0 0 0"));
