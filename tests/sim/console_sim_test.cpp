@@ -467,6 +467,13 @@ TEST_F(Line, UnplugHangsUpTheLineAndComesBackOnANewOneKeepingTheTask)
     for (const char *bad : {"unplug", "unplug x", "unplug -1", "unplug 1 2", "unplug 3601"})
         EXPECT_EQ(sim.command(bad), "error usage: unplug SECONDS") << bad;
     EXPECT_EQ(sim.command("unplug 0.4"), "ok unplug 0.4");
+    // The number of the closed pseudo-terminal goes to the next one opened
+    // anywhere; the link must not lead the program to that stranger's line.
+    sim.closeLine();
+    const int stranger = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(stranger, 0);
+    ASSERT_EQ(::grantpt(stranger), 0);
+    ASSERT_EQ(::unlockpt(stranger), 0);
     // The program's end is hung up at once, as by a pulled USB adapter.
     pollfd p{::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0, 0};
     EXPECT_LT(p.fd, 0) << "the old line cannot be opened again";
@@ -474,6 +481,7 @@ TEST_F(Line, UnplugHangsUpTheLineAndComesBackOnANewOneKeepingTheTask)
         ::close(p.fd);
     EXPECT_TRUE(sim.state().contains(" line=unplugged records=1:51234567/66/0001 hf=23456 "))
         << sim.state().toStdString();
+    ::close(stranger);
 
     ASSERT_TRUE(wait_until([&] { return sim.plugged(); }, 5000));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -504,4 +512,9 @@ TEST_F(Line, ThePortOpenAcrossAnUnplugIsHungUp)
     EXPECT_TRUE(p.revents & POLLHUP);
     EXPECT_EQ(::write(program, "x", 1), -1);
     ::close(program);
+    // Quitting with the cable out leaves no link behind.
+    EXPECT_EQ(sim.command("unplug 60"), "ok unplug 60");
+    EXPECT_EQ(sim.command("quit"), "ok quit");
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_FALSE(QFileInfo(zire::ports_folder() + "COM1").isSymLink());
 }

@@ -94,6 +94,13 @@ bool ConsoleSim::unplug(double seconds)
     return command(QStringLiteral("unplug %1").arg(seconds)).startsWith(QLatin1String("ok unplug "));
 }
 
+void ConsoleSim::closeLine()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 bool ConsoleSim::openLine()
 {
     if (!ready_)

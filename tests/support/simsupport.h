@@ -51,6 +51,8 @@ public:
     // Opens the simulator's line raw, as the program would, closing the one
     // opened before; false with error().
     bool openLine();
+    // Lets go of the line opened by openLine().
+    void closeLine();
     void send(const QByteArray &bytes);
     // Reads until `count` bytes came or timeout_ms passed; returns what came.
     QByteArray receive(int count, int timeout_ms = 3000);

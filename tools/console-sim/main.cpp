@@ -130,6 +130,19 @@ void close_line(Line &line)
     line = {};
 }
 
+// Re-points the port's link in one step, never missing meanwhile.
+bool relink(Link &link, const std::string &target, std::string &error)
+{
+    const std::string fresh = link.path + ".new";
+    unlink(fresh.c_str());
+    if (symlink(target.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), link.path.c_str()) != 0) {
+        error = "cannot link " + link.path + ": " + std::strerror(errno);
+        return false;
+    }
+    link.device = target;
+    return true;
+}
+
 // Seconds of "unplug", a whole or decimal number up to an hour, in ms.
 bool parse_seconds(const std::string &s, long &ms)
 {
@@ -255,11 +268,8 @@ int main(int argc, char **argv)
             // link moves over to it in one step, never missing meanwhile.
             if (!open_line(line, error))
                 return fail(error);
-            const std::string fresh = link_path + ".new";
-            unlink(fresh.c_str());
-            if (symlink(line.device.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), link_path.c_str()) != 0)
-                return fail("cannot link " + link_path + ": " + std::strerror(errno));
-            link.device = line.device;
+            if (!relink(link, line.device, error))
+                return fail(error);
             console.set_unplugged(false);
             plug_at = -1;
         }
@@ -310,6 +320,11 @@ int main(int argc, char **argv)
                 // Whatever was on the line goes with the cable; the console
                 // keeps its task, records and parameters.
                 if (plug_at < 0) {
+                    // The link leads nowhere meanwhile, as a pulled adapter's
+                    // device is gone: the number of the closed pseudo-terminal
+                    // may go to another program's line before ours is back.
+                    if (!relink(link, line.device + ".unplugged", error))
+                        return fail(error);
                     close_line(line);
                     framer = Framer(opt.with_checksum);
                     later.clear();
