@@ -29,7 +29,8 @@ void ConsoleMaintenance::startLinkCheck() { runner_.run(request_link_check); }
 
 void ConsoleMaintenance::checkLink()
 {
-    if (!exchange_driver().port_is_open()) {
+    // A port whose line went away is opened again by the check itself.
+    if (!exchange_driver().holds_port()) {
         ui::show_message(QStringLiteral("Не открыт порт!"));
         return;
     }

@@ -1,6 +1,7 @@
 // Exchange driver: steps 0..4 of one request and its answer, and the trace protPO.txt.
 #include "exchange.h"
 
+#include "oplog.h"
 #include "paths.h"
 #include "state.h"
 #include "protocol.h"
@@ -31,11 +32,48 @@ ExchangeDriver::~ExchangeDriver() = default;
 bool ExchangeDriver::open_port(const QString &port_name)
 {
     close_port();
-    auto port = std::make_unique<TermiosPort>();
-    if (!port->open(port_name))
+    if (!TermiosPort::valid_name(port_name))
         return false;
+    port_name_ = port_name;
+    auto port = std::make_unique<TermiosPort>();
+    if (!port->open(port_name)) {
+        // The caller reports this failure; the log says only when it opens.
+        line_lost_ = true;
+        return false;
+    }
     port_ = std::move(port);
     return true;
+}
+
+void ExchangeDriver::check_line()
+{
+    if (!port_ || !port_->gone())
+        return;
+    // The dead descriptor goes at once: a USB adapter plugged in again gets
+    // its old device name only once nobody holds the old one.
+    port_->close();
+    port_.reset();
+    if (port_name_.isEmpty())
+        return;
+    line_lost_ = true;
+    if (!loss_logged_) {
+        write_log(QStringLiteral("Потеряна связь с портом %1.\n").arg(port_name_));
+        loss_logged_ = true;
+    }
+}
+
+void ExchangeDriver::take_line()
+{
+    check_line();
+    if (!line_lost_)
+        return;
+    auto port = std::make_unique<TermiosPort>();
+    if (!port->open(port_name_))
+        return;
+    port_ = std::move(port);
+    line_lost_ = false;
+    loss_logged_ = false;
+    write_log(QStringLiteral("Связь с портом %1 восстановлена.\n").arg(port_name_));
 }
 
 void ExchangeDriver::set_port(std::unique_ptr<SerialPort> port)
@@ -49,6 +87,9 @@ void ExchangeDriver::close_port()
     if (port_)
         port_->close();
     port_.reset();
+    port_name_.clear();
+    line_lost_ = false;
+    loss_logged_ = false;
 }
 
 bool ExchangeDriver::port_is_open() const { return port_ && port_->is_open(); }
@@ -73,6 +114,7 @@ void ExchangeDriver::set_clock(std::function<QDateTime()> clock) { clock_ = std:
 int ExchangeDriver::read_into(int offset)
 {
     const int n = port_read(rx_ + offset, buffer_size - offset);
+    check_line();
     return n > 0 ? n : 0;
 }
 
@@ -189,14 +231,20 @@ int ExchangeDriver::step()
         return 0;
     switch (step_) {
     case 0: { // send the request
+        take_line();
         const int length = qBound(0, int(status_.TxLength), buffer_size);
         const int written = port_write(tx_, length, frame_wait_ms);
-        if (!port_is_open() || written < length || length == 0) {
+        check_line();
+        // With the line gone the frame goes nowhere and the exchange runs on
+        // as one whose answer is lost: the caller's tries then wait as long
+        // as for a silent console, and a line back meanwhile is used.
+        if (length == 0 || (!line_lost_ && (!port_is_open() || written < length))) {
             status_.State = 3;
             status_.Err = -1;
             return -1;
         }
-        trace_bytes("OUT: ", tx_, length);
+        if (!line_lost_)
+            trace_bytes("OUT: ", tx_, length);
         status_.RxExpected = reply_length(status_.FrameCode == frame_data ? status_.Command : 0);
         step_ = 1;
         status_.State = 2;
@@ -217,6 +265,7 @@ int ExchangeDriver::step()
         poll_frame();
         if (port_write(tx_, status_.TxLength, frame_wait_ms) == status_.TxLength)
             trace_bytes("OUT: ", tx_, status_.TxLength);
+        check_line();
         step_ = 3;
         return 0;
     }

@@ -30,11 +30,20 @@ public:
     ExchangeDriver();
     ~ExchangeDriver();
 
+    // Opens the port by its name and keeps the name: a port that cannot be
+    // opened now, or whose line goes away later, is opened again before each
+    // exchange until it succeeds.
     bool open_port(const QString &port_name);
     // Puts another port in place of the current one (test doubles).
     void set_port(std::unique_ptr<SerialPort> port);
+    // Closes the port and forgets its name: nothing is opened again.
     void close_port();
     bool port_is_open() const;
+    // A port is open, or its name is kept to be opened again.
+    bool holds_port() const { return port_is_open() || line_lost_; }
+    // The kept port is not open: its line went away or it never opened.
+    // Exchanges meanwhile end as if the console did not answer.
+    bool line_lost() const { return line_lost_; }
     int port_write(const quint8 *bytes, int length, int wait_ms);
     int port_read(quint8 *dest, int capacity);
 
@@ -57,6 +66,10 @@ public:
     void set_clock(std::function<QDateTime()> clock);
 
 private:
+    // Gives up a port whose line has gone away; the log says so once.
+    void check_line();
+    // Before each exchange: opens a port given up again by its name.
+    void take_line();
     int judge(int count, bool piecewise);
     // Decodes the complete answer and keeps it; false on a checksum mismatch.
     bool take_reply();
@@ -67,6 +80,9 @@ private:
     int read_answer();
 
     std::unique_ptr<SerialPort> port_;
+    QString port_name_;        // of the port opened by name; empty after close_port()
+    bool line_lost_ = false;   // port_name_ is kept but no port is open
+    bool loss_logged_ = false; // the log said the line was lost; it says when it is back
     quint8 tx_[buffer_size] = {};
     quint8 rx_[buffer_size] = {};
     int step_ = 0;
@@ -81,8 +97,8 @@ private:
 ExchangeDriver &exchange_driver();
 
 // Opens the port named COMn (<data folder>/ports/COMn), closing any port open
-// before. false when it cannot be opened; every exchange then fails at its
-// first step with Err = -1.
+// before. false when it cannot be opened; it is then tried again before each
+// exchange, and an exchange that finds it still closed ends without answer.
 bool open_port(const QString &port_name);
 void close_port();
 // Writes a frame with a bounded wait; the count written, 0 with no port.

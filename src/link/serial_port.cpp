@@ -26,12 +26,17 @@ QString TermiosPort::device_path(const QString &port_name)
     return ports_folder() + port_name;
 }
 
+bool TermiosPort::valid_name(const QString &port_name)
+{
+    // A name is one entry of the ports folder, never a path of its own.
+    return !port_name.isEmpty() && port_name.size() <= max_name_length
+        && !port_name.contains(QLatin1Char('/'));
+}
+
 bool TermiosPort::open(const QString &port_name)
 {
     close();
-    // A name is one entry of the ports folder, never a path of its own.
-    if (port_name.isEmpty() || port_name.size() > max_name_length
-        || port_name.contains(QLatin1Char('/')))
+    if (!valid_name(port_name))
         return false;
     const QByteArray path = QFile::encodeName(device_path(port_name));
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -69,6 +74,7 @@ bool TermiosPort::open(const QString &port_name)
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);
     fd_ = fd;
+    gone_ = false;
     error_count_ = 0;
     line_error(); // take the counters as they stand now
     return true;
@@ -80,17 +86,38 @@ void TermiosPort::close()
         return;
     ::close(fd_);
     fd_ = -1;
+    gone_ = false;
 }
 
 void TermiosPort::purge()
 {
-    if (fd_ >= 0)
-        ::tcflush(fd_, TCIOFLUSH);
+    if (fd_ >= 0 && ::tcflush(fd_, TCIOFLUSH) != 0)
+        note_failure(errno);
+}
+
+bool TermiosPort::note_failure(int error)
+{
+    // What a pulled USB adapter or a closed pseudo-terminal answers; a
+    // busy or interrupted line is no reason to give the device up.
+    if (error == EIO || error == ENXIO || error == ENODEV)
+        gone_ = true;
+    return gone_;
+}
+
+bool TermiosPort::gone()
+{
+    if (fd_ < 0 || gone_)
+        return gone_;
+    // A hung-up tty reports POLLHUP whatever was asked for.
+    pollfd p {fd_, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL)))
+        gone_ = true;
+    return gone_;
 }
 
 int TermiosPort::write(const quint8 *bytes, int length, int wait_ms)
 {
-    if (fd_ < 0 || length <= 0)
+    if (fd_ < 0 || length <= 0 || gone())
         return 0;
     purge();
     QDeadlineTimer deadline(qMax(wait_ms, 0));
@@ -111,10 +138,12 @@ int TermiosPort::write(const quint8 *bytes, int length, int wait_ms)
             ::poll(&p, 1, int(left));
             continue;
         }
+        if (n < 0)
+            note_failure(errno);
         break;
     }
     // Bounded drain: tcdrain itself could wait without limit on a stuck line.
-    if (wait_ms > 0) {
+    if (wait_ms > 0 && !gone_) {
         int queued = 0;
         while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
             const qint64 left = deadline.remainingTime();
@@ -147,10 +176,14 @@ int TermiosPort::read(quint8 *dest, int capacity)
 {
     if (fd_ < 0)
         return 0;
+    if (gone())
+        return -1;
     const bool error = line_error();
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0)
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+        note_failure(errno);
         return -1;
+    }
     const int want = qMin(waiting, qMax(capacity, 0));
     int count = 0;
     while (count < want) {
@@ -159,10 +192,15 @@ int TermiosPort::read(quint8 *dest, int capacity)
             count += int(n);
         else if (n < 0 && errno == EINTR)
             continue;
-        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return -1; // the device went away
-        else
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            note_failure(errno);
+            return -1;
+        } else if (n == 0) {
+            gone_ = true; // end of file on a tty: it was hung up
+            return -1;
+        } else {
             break;
+        }
     }
     return error ? -1 : count;
 }

@@ -328,3 +328,40 @@ TEST(Maintenance, ADipstickWithoutARowIsReportedAndNothingIsLoaded)
         EXPECT_TRUE(s.capture.unexpected.isEmpty()) << s.capture.unexpected.join(", ").toStdString();
     }
 }
+
+TEST(Maintenance, ALinkCheckOfAPulledCableSaysNoLinkAndFindsTheConsoleOnceItIsBack)
+{
+    Started s;
+    ASSERT_TRUE(s.sim->unplug(2));
+    s.w.maintenance().checkLink();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Нет связи"});
+    ASSERT_TRUE(wait_until([&] { return s.sim->plugged(); }));
+    s.capture.messages.clear();
+    s.w.maintenance().checkLink();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Связь установлена!"});
+    QStringList lines = s.log().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    lines = lines.mid(lines.size() - 3);
+    EXPECT_EQ(lines[0].mid(20), "Потеряна связь с портом COM1.");
+    EXPECT_EQ(lines[1].mid(20), "Нет связи.");
+    EXPECT_EQ(lines[2].mid(20), "Связь с портом COM1 восстановлена.");
+}
+
+TEST(Maintenance, APortThatWouldNotOpenAtStartIsOpenedByTheNextLinkCheck)
+{
+    StartupHome home{[] { add_current_console(1, "COM1", 321, 0, 2); }};
+    ui::Capture capture;
+    MainWindow w;
+    w.start();
+    EXPECT_EQ(capture.messages, QStringList{"Ошибка открытия порта"});
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.ready()) << sim.error();
+    capture.messages.clear();
+    w.maintenance().checkLink();
+    ASSERT_TRUE(run_exchange(w));
+    EXPECT_EQ(capture.messages, QStringList{"Связь установлена!"});
+    EXPECT_TRUE(from_cp1251(read_file(home.data("Prot.txt"))).endsWith(" Связь с портом COM1 восстановлена.\n"));
+    w.finish();
+}

@@ -4,10 +4,14 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace zire::test;
 
@@ -448,4 +452,69 @@ TEST_F(Line, AResultWithExactFiguresGoesOutAsTheRecord)
         EXPECT_EQ(spaced_hex(r.mid(5 + 32, 9)), figures) << command;
     }
     EXPECT_TRUE(sim.state().contains(" hf=300 t=-57 p=6899 ")) << sim.state().toStdString();
+}
+
+TEST_F(Line, UnplugHangsUpTheLineAndComesBackOnANewOneKeepingTheTask)
+{
+    ConsoleSim sim({}, "COM4");
+    ASSERT_TRUE(sim.openLine()) << sim.error();
+    EXPECT_EQ(u8(sim.exchange(data_frame(hex("44 00 01 00 07 02")), 15), 12), 0);
+    EXPECT_EQ(u8(sim.exchange(data_frame(record_request(1, "51234567", "66", "0001")), 16), 12), 0);
+    EXPECT_EQ(sim.command("result 1 23456 125 8355"), "ok result 1");
+    EXPECT_EQ(sim.command("fault drop 1"), "ok fault drop 1");
+    const QString link = zire::ports_folder() + "COM4";
+
+    for (const char *bad : {"unplug", "unplug x", "unplug -1", "unplug 1 2", "unplug 3601"})
+        EXPECT_EQ(sim.command(bad), "error usage: unplug SECONDS") << bad;
+    EXPECT_EQ(sim.command("unplug 0.4"), "ok unplug 0.4");
+    // The number of the closed pseudo-terminal goes to the next one opened
+    // anywhere; the link must not lead the program to that stranger's line.
+    sim.closeLine();
+    const int stranger = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(stranger, 0);
+    ASSERT_EQ(::grantpt(stranger), 0);
+    ASSERT_EQ(::unlockpt(stranger), 0);
+    // The program's end is hung up at once, as by a pulled USB adapter.
+    pollfd p{::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0, 0};
+    EXPECT_LT(p.fd, 0) << "the old line cannot be opened again";
+    if (p.fd >= 0)
+        ::close(p.fd);
+    EXPECT_TRUE(sim.state().contains(" line=unplugged records=1:51234567/66/0001 hf=23456 "))
+        << sim.state().toStdString();
+    ::close(stranger);
+
+    ASSERT_TRUE(wait_until([&] { return sim.plugged(); }, 5000));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ASSERT_TRUE(sim.openLine()) << sim.error();
+    // Task, record, result, parameters and the queued fault are all kept.
+    EXPECT_EQ(sim.exchange(data_frame(hex("43 00")), 1, 300), QByteArray()) << "the dropped answer";
+    sim.send(ConsoleSim::poll_frame);
+    EXPECT_EQ(spaced_hex(sim.receive(19)), "55 56 0B 03 00 23 24 25 26 00 01 43 00 01 00 07 01 41 0D");
+    const QByteArray r = sim.exchange(data_frame(hex("46 00 01")), 48);
+    ASSERT_EQ(r.size(), 48);
+    EXPECT_EQ(spaced_hex(r.mid(5 + 32, 9)), "5B A0 00 00 0C 05 03 43 05");
+    EXPECT_TRUE(sim.command("help").contains(", unplug SECONDS, "));
+    EXPECT_EQ(sim.command("quit"), "ok quit");
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link to the new line goes at the end";
+}
+
+TEST_F(Line, ThePortOpenAcrossAnUnplugIsHungUp)
+{
+    ConsoleSim sim;
+    ASSERT_TRUE(sim.openLine()) << sim.error();
+    const int program = ::open(QFile::encodeName(zire::ports_folder() + "COM1").constData(),
+                               O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(program, 0);
+    EXPECT_EQ(sim.command("unplug 0.2"), "ok unplug 0.2");
+    pollfd p{program, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    EXPECT_EQ(::write(program, "x", 1), -1);
+    ::close(program);
+    // Quitting with the cable out leaves no link behind.
+    EXPECT_EQ(sim.command("unplug 60"), "ok unplug 60");
+    EXPECT_EQ(sim.command("quit"), "ok quit");
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_FALSE(QFileInfo(zire::ports_folder() + "COM1").isSymLink());
 }

@@ -89,10 +89,25 @@ bool ConsoleSim::waitReceived(int total, int timeout_ms)
     return true;
 }
 
+bool ConsoleSim::unplug(double seconds)
+{
+    return command(QStringLiteral("unplug %1").arg(seconds)).startsWith(QLatin1String("ok unplug "));
+}
+
+void ConsoleSim::closeLine()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 bool ConsoleSim::openLine()
 {
     if (!ready_)
         return false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     const QString link = ports_folder() + port_;
     fd_ = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {

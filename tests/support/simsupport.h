@@ -39,12 +39,20 @@ public:
     // its standard input, so a test that changes the console once a frame is
     // judged waits for that frame first.
     bool waitReceived(int total, int timeout_ms = 5000);
+    // Pulls the cable for `seconds` (its command "unplug"): the program's end
+    // of the line is hung up, then the link leads to a new pseudo-terminal.
+    bool unplug(double seconds);
+    // The cable is in: the link leads to a line that answers.
+    bool plugged() { return state().contains(QStringLiteral(" line=plugged ")); }
     // The next line of its output, or an empty string after timeout_ms.
     QString line(int timeout_ms = 5000);
     QProcess &process() { return process_; }
 
-    // Opens the simulator's line raw, as the program would; false with error().
+    // Opens the simulator's line raw, as the program would, closing the one
+    // opened before; false with error().
     bool openLine();
+    // Lets go of the line opened by openLine().
+    void closeLine();
     void send(const QByteArray &bytes);
     // Reads until `count` bytes came or timeout_ms passed; returns what came.
     QByteArray receive(int count, int timeout_ms = 3000);

@@ -95,7 +95,10 @@ const char *Console::help_text()
         "  fault split [MS]     the next answer in two pieces, MS apart (default 300)\n"
         "  fault checksum       the next answer with a wrong checksum\n"
         "  clock invalid        the clock is lost: measurements carry day 0, month 0, year 0\n"
-        "  state                task, records, results, parameters and faults in one line\n"
+        "  unplug SECONDS       pull the cable: the line is hung up, and after SECONDS\n"
+        "                       (decimals allowed) the link leads to a new pseudo-terminal;\n"
+        "                       task, records and parameters stay\n"
+        "  state                task, records, results, parameters, faults and cable in one line\n"
         "  frames               the data frames received since the last \"frames\", in hex\n"
         "  received             how many data frames came in since the start\n"
         "  wait MS              pause the commands that follow (for scripts)\n"
@@ -360,6 +363,7 @@ std::string Console::state_line() const
     s << " measured=" << measured_count();
     s << " faults=drop:" << drop_ << ",split:" << (split_ms_ >= 0 ? "on" : "off")
       << ",checksum:" << (bad_checksum_ ? "on" : "off");
+    s << " line=" << (unplugged_ ? "unplugged" : "plugged");
     s << " records=";
     if (records_.empty())
         s << "none";
@@ -505,7 +509,7 @@ std::string Console::on_command(const std::string &line)
     }
     if (cmd == "help")
         return "ok commands: measure [N ...], result N LEVEL TEMP DENSITY, add CAR TYPE CODE, mode wrong|bad-format|normal, "
-               "fault drop [N], fault split [MS], fault checksum, clock invalid, state, frames, received, wait MS, help, quit";
+               "fault drop [N], fault split [MS], fault checksum, clock invalid, unplug SECONDS, state, frames, received, wait MS, help, quit";
     if (cmd == "quit" && w.size() == 1) {
         quit_ = true;
         return "ok quit";

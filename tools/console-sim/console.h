@@ -49,6 +49,8 @@ public:
     // One operator command; the one line that answers it (no line end).
     std::string on_command(const std::string &line);
     bool quit_requested() const { return quit_; }
+    // The cable is pulled (the program's command "unplug"): the state line says so.
+    void set_unplugged(bool unplugged) { unplugged_ = unplugged; }
 
     // Seconds since the epoch; tests may stand a fixed clock in.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
@@ -103,6 +105,7 @@ private:
     int drop_ = 0;
     int split_ms_ = -1;
     bool bad_checksum_ = false;
+    bool unplugged_ = false;
     bool quit_ = false;
 };
 

@@ -84,6 +84,78 @@ void write_all_at_once(int fd, const Bytes &bytes)
     [[maybe_unused]] auto n = write(fd, bytes.data(), bytes.size());
 }
 
+// The console's end of a pseudo-terminal, and a second handle on the other
+// end: holding it keeps the line up between the program's opens and closes
+// of the port.
+struct Line {
+    int master = -1, slave = -1;
+    std::string device;
+};
+
+bool open_line(Line &line, std::string &error)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        error = "cannot open a pseudo-terminal: " + std::string(std::strerror(errno));
+        if (master >= 0)
+            close(master);
+        return false;
+    }
+    const std::string device = ptsname(master);
+    const int slave = open(device.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        error = "cannot open " + device + ": " + std::strerror(errno);
+        close(master);
+        return false;
+    }
+    // Raw mode so no byte is changed or echoed.
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    tcsetattr(slave, TCSANOW, &tio);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    line = {master, slave, device};
+    return true;
+}
+
+// Pulling the cable: the program's end of the line is hung up.
+void close_line(Line &line)
+{
+    if (line.slave >= 0)
+        close(line.slave);
+    if (line.master >= 0)
+        close(line.master);
+    line = {};
+}
+
+// Re-points the port's link in one step, never missing meanwhile.
+bool relink(Link &link, const std::string &target, std::string &error)
+{
+    const std::string fresh = link.path + ".new";
+    unlink(fresh.c_str());
+    if (symlink(target.c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), link.path.c_str()) != 0) {
+        error = "cannot link " + link.path + ": " + std::strerror(errno);
+        return false;
+    }
+    link.device = target;
+    return true;
+}
+
+// Seconds of "unplug", a whole or decimal number up to an hour, in ms.
+bool parse_seconds(const std::string &s, long &ms)
+{
+    char *end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end || errno != 0 || !(seconds >= 0 && seconds <= 3600)
+        || s.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    ms = long(seconds * 1000 + 0.5);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -151,22 +223,11 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return fail("cannot open a pseudo-terminal: " + std::string(std::strerror(errno)));
-    const std::string device = ptsname(master);
-    // Holding the other end open keeps the line up between the program's
-    // opens and closes of the port; raw mode so no byte is changed or echoed.
-    const int slave = open(device.c_str(), O_RDWR | O_NOCTTY);
-    if (slave < 0)
-        return fail("cannot open " + device + ": " + std::strerror(errno));
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B9600);
-    cfsetospeed(&tio, B9600);
-    tcsetattr(slave, TCSANOW, &tio);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    Line line;
+    std::string error;
+    if (!open_line(line, error))
+        return fail(error);
+    const std::string device = line.device;
 
     const QString ports = zire::ports_folder();
     QDir().mkpath(ports);
@@ -195,23 +256,35 @@ int main(int argc, char **argv)
     std::string stdin_buf;
     std::int64_t wait_until = -1;
     std::string wait_answer;
+    std::int64_t plug_at = -1; // while unplugged: when the cable goes back in
 
     say("ready " + port + " " + device);
 
     for (;;) {
         std::int64_t now = now_ms();
 
+        if (plug_at >= 0 && now >= plug_at) {
+            // Back on a new device, as a USB adapter plugged in again; the
+            // link moves over to it in one step, never missing meanwhile.
+            if (!open_line(line, error))
+                return fail(error);
+            if (!relink(link, line.device, error))
+                return fail(error);
+            console.set_unplugged(false);
+            plug_at = -1;
+        }
+
         // The line first: answers must not wait behind operator commands.
         while (auto frame = framer.next(now)) {
             if (auto answer = console.on_frame(*frame)) {
-                write_all_at_once(master, answer->first);
+                write_all_at_once(line.master, answer->first);
                 if (!answer->second.empty())
                     later.push_back({now + answer->second_delay_ms, std::move(answer->second)});
             }
         }
         for (auto it = later.begin(); it != later.end();) {
             if (it->at <= now) {
-                write_all_at_once(master, it->bytes);
+                write_all_at_once(line.master, it->bytes);
                 it = later.erase(it);
             } else {
                 ++it;
@@ -223,13 +296,14 @@ int main(int argc, char **argv)
             wait_until = -1;
         }
         while (wait_until < 0 && !lines.empty() && !console.quit_requested()) {
-            const std::string line = lines.front();
+            const std::string line_text = lines.front();
             lines.pop_front();
             char word[8] = {};
             long ms = 0;
-            if (std::sscanf(line.c_str(), " %7s", word) == 1 && std::string(word) == "wait") {
+            std::sscanf(line_text.c_str(), " %7s", word);
+            if (std::string(word) == "wait") {
                 char extra = 0, num[16] = {};
-                if (std::sscanf(line.c_str(), " wait %15s %c", num, &extra) != 1 || !parse_number(num, 0, 86400000, ms)) {
+                if (std::sscanf(line_text.c_str(), " wait %15s %c", num, &extra) != 1 || !parse_number(num, 0, 86400000, ms)) {
                     say("error usage: wait MS");
                     continue;
                 }
@@ -237,7 +311,30 @@ int main(int argc, char **argv)
                 wait_answer = "ok wait " + std::to_string(ms);
                 continue;
             }
-            const std::string answer = console.on_command(line);
+            if (std::string(word) == "unplug") {
+                char extra = 0, num[16] = {};
+                if (std::sscanf(line_text.c_str(), " unplug %15s %c", num, &extra) != 1 || !parse_seconds(num, ms)) {
+                    say("error usage: unplug SECONDS");
+                    continue;
+                }
+                // Whatever was on the line goes with the cable; the console
+                // keeps its task, records and parameters.
+                if (plug_at < 0) {
+                    // The link leads nowhere meanwhile, as a pulled adapter's
+                    // device is gone: the number of the closed pseudo-terminal
+                    // may go to another program's line before ours is back.
+                    if (!relink(link, line.device + ".unplugged", error))
+                        return fail(error);
+                    close_line(line);
+                    framer = Framer(opt.with_checksum);
+                    later.clear();
+                    console.set_unplugged(true);
+                }
+                plug_at = now + ms;
+                say(std::string("ok unplug ") + num);
+                continue;
+            }
+            const std::string answer = console.on_command(line_text);
             if (!answer.empty())
                 say(answer);
         }
@@ -253,11 +350,13 @@ int main(int argc, char **argv)
         };
         sooner(framer.deadline_ms());
         sooner(wait_until);
+        sooner(plug_at);
         for (const Later &l : later)
             sooner(l.at);
         const int timeout = next < 0 ? -1 : int(std::max<std::int64_t>(0, next - now));
 
-        pollfd fds[3] = {{master, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}};
+        // While unplugged the line is -1, which poll() passes over.
+        pollfd fds[3] = {{line.master, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}};
         if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             return fail("poll: " + std::string(std::strerror(errno)));
         if (fds[1].revents)
@@ -265,7 +364,7 @@ int main(int argc, char **argv)
         if (fds[0].revents & POLLIN) {
             std::uint8_t buf[1024];
             ssize_t n;
-            while ((n = read(master, buf, sizeof buf)) > 0)
+            while ((n = read(line.master, buf, sizeof buf)) > 0)
                 framer.feed(buf, std::size_t(n), now_ms());
         }
         if (fds[2].revents) {
@@ -289,7 +388,6 @@ int main(int argc, char **argv)
             }
         }
     }
-    close(slave);
-    close(master);
+    close_line(line);
     return 0;
 }
