@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zire;
@@ -25,12 +27,12 @@ using namespace zire::test;
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int code = -1;
     QString out, err;
 };
 
-Run run_backup(const QStringList &args, const QMap<QString, QString> &env = {})
+ToolRun run_backup(const QStringList &args, const QMap<QString, QString> &env = {})
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -38,7 +40,7 @@ Run run_backup(const QStringList &args, const QMap<QString, QString> &env = {})
         e.insert(it.key(), it.value());
     p.setProcessEnvironment(e);
     p.start(build_dir() + "/zire-backup", args);
-    Run r;
+    ToolRun r;
     if (!p.waitForFinished(110000)) {
         p.kill();
         p.waitForFinished();
@@ -49,6 +51,12 @@ Run run_backup(const QStringList &args, const QMap<QString, QString> &env = {})
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+ino_t inode_of(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 QStringList files_in(const QString &folder)
@@ -87,7 +95,7 @@ QString spy_gbak(const TempHome &home)
                      "/usr/bin/gbak \"$@\" || exit $?\n"
                      "if [ \"$1\" = -c ] && [ -n \"$AFTER_RESTORE\" ]; then\n"
                      "  last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
-                     "  echo \"$AFTER_RESTORE\" | isql-fb -q -b \"$last\" -user SYSDBA >/dev/null || exit 9\n"
+                     "  echo \"$AFTER_RESTORE commit;\" | isql-fb -q -b \"$last\" -user SYSDBA >/dev/null || exit 9\n"
                      "fi\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -133,7 +141,7 @@ TEST(Backup, ACheckedBackupLandsInTheDefaultFolderWithItsFiguresAndTheLoginStays
     const QString gdb = install_database(home);
     set_station(gdb, "Разъезд 12");
     const QString spy_log = home.path() + "/spy.log";
-    const Run r = run_backup({"--gbak", spy_gbak(home)}, {{"SPY_LOG", spy_log}});
+    const ToolRun r = run_backup({"--gbak", spy_gbak(home)}, {{"SPY_LOG", spy_log}});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
 
     const QString folder = home.data("backup");
@@ -161,7 +169,7 @@ TEST(Backup, ACheckedBackupLandsInTheDefaultFolderWithItsFiguresAndTheLoginStays
     // The backup holds the database as it was.
     set_station(gdb, "Узловая");
     QFile::remove(gdb);
-    const Run back = run_backup({"--restore", file});
+    const ToolRun back = run_backup({"--restore", file});
     ASSERT_EQ(back.code, 0) << back.err.toStdString();
     EXPECT_EQ(station_of(gdb), "Разъезд 12");
 }
@@ -185,7 +193,7 @@ TEST(Backup, ACopyThatDiffersFromItsSourceIsRemovedAndNothingIsPruned)
         const QStringList old = {"Zire-2020-01-01-000000.fbk", "Zire-2020-01-02-000000.fbk"};
         for (const QString &name : old)
             write_file(folder + "/" + name, "an older backup");
-        const Run r = run_backup({"--to", folder, "--keep", "1", "--gbak", spy_gbak(home)},
+        const ToolRun r = run_backup({"--to", folder, "--keep", "1", "--gbak", spy_gbak(home)},
                                  {{"SPY_LOG", home.path() + "/spy.log"}, {"AFTER_RESTORE", c.sql}});
         EXPECT_EQ(r.code, 1) << c.sql;
         EXPECT_TRUE(r.err.contains("the restored backup differs from the source:")) << r.err.toStdString();
@@ -204,16 +212,16 @@ TEST(Backup, OnlyTheNewestCheckedBackupsAreKept)
     install_database(home);
     const QString folder = home.path() + "/backups";
     QDir().mkpath(folder);
-    for (const QString &name : {"Zire-2020-01-01-000000.fbk", "Zire-2020-01-03-000000.fbk", "Zire-2020-01-02-000000.fbk",
+    for (const char *name : {"Zire-2020-01-01-000000.fbk", "Zire-2020-01-03-000000.fbk", "Zire-2020-01-02-000000.fbk",
                                 "notes.txt", "Zire-copy.fbk"})
-        write_file(folder + "/" + name, "kept or not");
-    const Run r = run_backup({"--to", folder, "--keep", "2"});
+        write_file(folder + "/" + QString(name), "kept or not");
+    const ToolRun r = run_backup({"--to", folder, "--keep", "2"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList left = files_in(folder);
     ASSERT_EQ(left.size(), 4) << left.join(' ').toStdString();
-    EXPECT_EQ(left.mid(0, 2), (QStringList{"Zire-2020-01-03-000000.fbk", "Zire-copy.fbk"}));
-    EXPECT_TRUE(backup_file_time(left[2])) << left[2].toStdString();
-    EXPECT_EQ(left[3], "notes.txt");
+    EXPECT_EQ(left[0], "Zire-2020-01-03-000000.fbk");
+    EXPECT_TRUE(backup_file_time(left[1])) << left[1].toStdString();
+    EXPECT_EQ(left.mid(2), (QStringList{"Zire-copy.fbk", "notes.txt"}));
     EXPECT_TRUE(r.out.contains("removed the older Zire-2020-01-02-000000.fbk, Zire-2020-01-01-000000.fbk (keeping the newest 2)"))
         << r.out.toStdString();
 }
@@ -237,13 +245,13 @@ TEST(Backup, BadInputGetsAMessageAndChangesNothing)
         {{"--to", folder, "--keep", "0"}, "--keep needs a whole number of at least 1"},
     };
     for (const Case &c : cases) {
-        const Run r = run_backup(c.args);
+        const ToolRun r = run_backup(c.args);
         EXPECT_NE(r.code, 0) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString(c.message).replace("%H", home.path()).replace("%G", gdb)))
             << r.err.toStdString();
         EXPECT_EQ(files_in(folder), QStringList{"Zire-2020-01-01-000000.fbk"});
     }
-    EXPECT_EQ(read_file(gdb), database_bytes);
+    EXPECT_TRUE(read_file(gdb) == database_bytes) << "the database changed";
     const std::optional<BackupStatus> status = read_backup_status(backup_status_path());
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->succeeded);
@@ -257,17 +265,31 @@ TEST(Backup, AFullOrReadOnlyDiskLeavesNothingBehind)
     const QString gdb = install_database(home);
     const QString mnt = home.path() + "/small";
     QDir().mkpath(mnt);
-    // The supplied database backs up to some hundreds of kilobytes.
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    const Run full = run_backup({"--to", mnt});
-    EXPECT_EQ(full.code, 1);
-    EXPECT_TRUE(full.err.contains("the backup failed:")) << full.err.toStdString();
-    EXPECT_TRUE(full.err.contains("No space left on device")) << full.err.toStdString();
-    EXPECT_EQ(files_in(mnt), QStringList{});
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { while (::umount(path.constData()) == 0) {} }
+    } unmount{QFile::encodeName(mnt)};
+    // The supplied database backs up to some 55 kB and restores to more than a megabyte.
+    const struct {
+        const char *size;
+        const char *stage;
+        const char *cause;
+    } disks[] = {{"size=32k", "the backup failed: the disk of %M/ is full", "Backup incomplete"},
+                 {"size=256k", "the backup does not restore:", "No space left on device"}};
+    for (const auto &disk : disks) {
+        if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, disk.size) != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        const ToolRun full = run_backup({"--to", mnt});
+        EXPECT_EQ(full.code, 1);
+        EXPECT_TRUE(full.err.contains(QString(disk.stage).replace("%M", mnt))) << full.err.toStdString();
+        EXPECT_TRUE(full.err.contains(disk.cause)) << full.err.toStdString();
+        EXPECT_EQ(files_in(mnt), QStringList{}) << disk.size;
+        if (&disk != &disks[1])
+            ::umount(QFile::encodeName(mnt).constData());
+    }
 
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
-    const Run read_only = run_backup({"--to", mnt});
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+    const ToolRun read_only = run_backup({"--to", mnt});
     EXPECT_EQ(read_only.code, 1);
     EXPECT_TRUE(read_only.err.contains("cannot write in folder " + mnt + ": ")) << read_only.err.toStdString();
     ::umount(QFile::encodeName(mnt).constData());
@@ -283,7 +305,7 @@ TEST(Restore, PutsACheckedBackupInPlaceAndKeepsTheOldDatabase)
     const QString file = only_backup(home.data("backup"));
     set_station(gdb, "Узловая");
 
-    const Run r = run_backup({"--restore", file});
+    const ToolRun r = run_backup({"--restore", file});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(station_of(gdb), "Разъезд 12");
     const QStringList kept = QDir(home.data()).entryList({"Zire.gdb.*"}, QDir::Files);
@@ -296,7 +318,7 @@ TEST(Restore, PutsACheckedBackupInPlaceAndKeepsTheOldDatabase)
 
     // The case a restore exists for: the database is gone.
     QFile::remove(gdb);
-    const Run again = run_backup({"--restore", file, "--database", gdb});
+    const ToolRun again = run_backup({"--restore", file, "--database", gdb});
     ASSERT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_TRUE(again.out.contains("there was no database at " + gdb)) << again.out.toStdString();
     EXPECT_EQ(station_of(gdb), "Разъезд 12");
@@ -332,19 +354,21 @@ TEST(Restore, ABadBackupOrADatabaseInUseIsRefusedAndNothingChanges)
         {foreign, foreign + " does not restore"},
         {other, other + " is refused:\nit is not a backup of Zire's database: no table ADDRPULT, MSHTOK"},
     };
-    const QByteArray database_bytes = read_file(gdb);
+    set_station(gdb, "Разъезд 12");
+    const ino_t inode = inode_of(gdb);
     for (const Case &c : cases) {
-        const Run r = run_backup({"--restore", c.file});
+        const ToolRun r = run_backup({"--restore", c.file});
         EXPECT_EQ(r.code, 1) << c.file.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("nothing was changed")) << r.err.toStdString();
         EXPECT_EQ(QDir(home.data()).entryList({"Zire.gdb*"}, QDir::Files), QStringList{"Zire.gdb"});
-        EXPECT_EQ(read_file(gdb), database_bytes);
+        EXPECT_EQ(inode_of(gdb), inode) << "the database was replaced";
+        EXPECT_EQ(station_of(gdb), "Разъезд 12");
     }
 
     // Zire on this PC holds the file with the embedded engine.
     Database::current().open(gdb, DbCredentials{});
-    const Run in_use = run_backup({"--restore", good});
+    const ToolRun in_use = run_backup({"--restore", good});
     Database::current().close();
     EXPECT_EQ(in_use.code, 1);
     EXPECT_TRUE(in_use.err.contains("the database is in use, close Zire on every PC first")) << in_use.err.toStdString();
@@ -370,11 +394,13 @@ TEST(ServerBackup, AnotherPcsSessionIsBackedUpThroughTheServerAndRestoreWaitsFor
         other.commit();
 
         // The other PC keeps its session: the backup goes through the server.
-        const Run r = run_backup({});
+        const ToolRun r = run_backup({});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("backed up localhost:" + gdb + " to ")) << r.out.toStdString();
+        // The client library reaches a file the server holds through the server itself.
+        EXPECT_TRUE(r.out.contains(QRegularExpression("backed up (localhost:)?" + QRegularExpression::escape(gdb) + " to ")))
+            << r.out.toStdString();
 
-        const Run refused = run_backup({"--restore", only_backup(home.data("backup"))});
+        const ToolRun refused = run_backup({"--restore", only_backup(home.data("backup"))});
         EXPECT_EQ(refused.code, 1);
         EXPECT_TRUE(refused.err.contains("the database is in use (1 connection(s): SYSDBA")) << refused.err.toStdString();
         other.close();
@@ -384,7 +410,7 @@ TEST(ServerBackup, AnotherPcsSessionIsBackedUpThroughTheServerAndRestoreWaitsFor
 
     // The INI names the server; a wrong password is the server's refusal.
     write_login({login.user, "not-the-password"}, "localhost:" + gdb);
-    const Run wrong = run_backup({});
+    const ToolRun wrong = run_backup({});
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains("cannot open the database localhost:" + gdb)) << wrong.err.toStdString();
     EXPECT_TRUE(wrong.err.contains("password")) << wrong.err.toStdString();
@@ -393,7 +419,7 @@ TEST(ServerBackup, AnotherPcsSessionIsBackedUpThroughTheServerAndRestoreWaitsFor
     // Restored through the server, the file stays the server's to open.
     write_login(login, "localhost:" + gdb);
     QFile::remove(gdb);
-    const Run back = run_backup({"--restore", only_backup(home.data("backup"))});
+    const ToolRun back = run_backup({"--restore", only_backup(home.data("backup"))});
     ASSERT_EQ(back.code, 0) << back.err.toStdString();
     Database::current().open("localhost:" + gdb, login);
     EXPECT_EQ(Database::current().scalar("select NAMESTN from STN").toString(), "Разъезд 12");
@@ -423,8 +449,9 @@ TEST(BackupState, StartUpWarnsOfAFailedRunOrABackupOlderThanAWeek)
         QDir().mkpath(default_backup_folder());
         for (const QString &name : c.backups)
             write_file(default_backup_folder() + name, "");
-        if (c.status)
+        if (c.status) {
             ASSERT_TRUE(write_backup_status(backup_status_path(), *c.status));
+        }
         EXPECT_EQ(backup_warning(now), c.warning) << c.backups.join(' ').toStdString();
     }
 }

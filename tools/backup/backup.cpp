@@ -28,6 +28,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace zire;
@@ -226,6 +227,9 @@ GbakRun run_gbak(const QStringList &args, const DbCredentials &credentials)
     env.insert(QStringLiteral("ISC_PASSWORD"), credentials.password);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // At the end of a cut backup gbak asks for the name of its next volume:
+    // with nothing to read it gives up instead of waiting.
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(gbak_program, args);
     if (!p.waitForStarted(30000))
         return {false, QStringLiteral("cannot start %1: %2").arg(gbak_program, p.errorString())};
@@ -246,8 +250,10 @@ QString gbak_errors(const GbakRun &run)
         else if (line.startsWith(QLatin1String("cannot start")))
             lines << line;
     }
-    if (lines.isEmpty())
-        lines = run.output.trimmed().split(QLatin1Char('\n')).mid(std::max<qsizetype>(0, run.output.count(QLatin1Char('\n')) - 3));
+    if (lines.isEmpty()) {
+        const QStringList all = run.output.trimmed().split(QLatin1Char('\n'));
+        lines = all.mid(std::max<qsizetype>(0, all.size() - 3));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -305,6 +311,14 @@ QString folder_problem(const QString &folder)
     ::close(fd);
     ::unlink(probe.constData());
     return {};
+}
+
+qint64 free_bytes(const QString &folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
 }
 
 bool sync_file(const QString &path)
@@ -486,8 +500,13 @@ int backup(const Options &o)
         db.close();
 
         const GbakRun backed = run_gbak({QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-v"), opened, part}, o.credentials);
-        if (!backed.ok)
+        if (!backed.ok) {
+            // A full disk makes gbak ask for the next volume of a backup in pieces.
+            if (backed.output.contains(QLatin1String("Done with volume")))
+                throw Failure{QStringLiteral("the backup failed: the disk of %1 is full (%2 bytes free)\n%3")
+                                  .arg(folder).arg(free_bytes(folder)).arg(gbak_errors(backed))};
             throw Failure{QStringLiteral("the backup failed:\n%1").arg(gbak_errors(backed))};
+        }
         const qint64 backup_ms = clock.elapsed();
 
         // The source right after gbak ended; a Zire that took the file
