@@ -148,9 +148,11 @@ QByteArray table_digest(QSqlQuery &q, const QString &table)
     if (!q.exec(QStringLiteral("select * from ") + quoted(table)))
         throw DbError(sql_error(q));
     QList<QByteArray> rows;
+    // The driver asks the system tables each time it builds a record: once is enough.
+    const int columns = q.record().count();
     while (q.next()) {
         QByteArray row;
-        for (int i = 0; i < q.record().count(); ++i) {
+        for (int i = 0; i < columns; ++i) {
             row += q.isNull(i) ? QByteArray("\x01") : q.value(i).toString().toUtf8();
             row += '\x1f';
         }
@@ -217,27 +219,40 @@ struct GbakRun {
     QString output;
 };
 
-// The login reaches gbak through its environment, never its command line,
-// where any user of the machine could read it.
+// gbak started and not yet waited for, so the tool can read a database meanwhile.
+class Gbak {
+public:
+    // The login reaches gbak through its environment, never its command
+    // line, where any user of the machine could read it.
+    Gbak(const QStringList &args, const DbCredentials &credentials)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), credentials.user);
+        env.insert(QStringLiteral("ISC_PASSWORD"), credentials.password);
+        p_.setProcessEnvironment(env);
+        p_.setProcessChannelMode(QProcess::MergedChannels);
+        // At the end of a cut backup, or on a full disk, gbak asks for the
+        // name of its next volume: with nothing to read it gives up instead.
+        p_.setStandardInputFile(QProcess::nullDevice());
+        p_.start(gbak_program, args);
+    }
+    GbakRun finish()
+    {
+        if (!p_.waitForStarted(30000))
+            return {false, QStringLiteral("cannot start %1: %2").arg(gbak_program, p_.errorString())};
+        p_.waitForFinished(-1);
+        GbakRun run;
+        run.output = QString::fromLocal8Bit(p_.readAll());
+        run.ok = p_.exitStatus() == QProcess::NormalExit && p_.exitCode() == 0;
+        return run;
+    }
+private:
+    QProcess p_;
+};
+
 GbakRun run_gbak(const QStringList &args, const DbCredentials &credentials)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_USER"), credentials.user);
-    env.insert(QStringLiteral("ISC_PASSWORD"), credentials.password);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // At the end of a cut backup gbak asks for the name of its next volume:
-    // with nothing to read it gives up instead of waiting.
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(gbak_program, args);
-    if (!p.waitForStarted(30000))
-        return {false, QStringLiteral("cannot start %1: %2").arg(gbak_program, p.errorString())};
-    p.waitForFinished(-1);
-    GbakRun run;
-    run.output = QString::fromLocal8Bit(p.readAll());
-    run.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return run;
+    return Gbak(args, credentials).finish();
 }
 
 // gbak's own error lines, without its verbose report.
@@ -258,7 +273,8 @@ QString gbak_errors(const GbakRun &run)
 }
 
 // The rows gbak reports per table with -v: "writing data for table X" (or
-// "restoring data for table X") and then "N records written" ("restored").
+// "restoring data for table X") and then "N records written" ("restored"),
+// as it goes and once more at the table's end.
 QMap<QString, qint64> gbak_counts(const QString &output, const QString &verb)
 {
     static const QRegularExpression table_line(QStringLiteral("(?:writing|restoring) data for table (.+)$"));
@@ -273,10 +289,9 @@ QMap<QString, qint64> gbak_counts(const QString &output, const QString &verb)
             continue;
         }
         const QRegularExpressionMatch c = count_line.match(line.trimmed());
-        if (c.hasMatch() && !table.isEmpty()) {
+        // A large table prints its count every 10000 rows; the last one is the total.
+        if (c.hasMatch() && !table.isEmpty())
             counts[table] = c.captured(1).toLongLong();
-            table.clear();
-        }
     }
     return counts;
 }
@@ -358,12 +373,14 @@ void print_tables(const QMap<QString, qint64> &rows)
 // - the rows of every table are gbak's own counts, taken in that snapshot
 //   while it wrote the file: they are the source as it was backed up, and
 //   the restored copy must hold exactly as many;
-// - those counts are checked against the source through snapshots taken
-//   right before gbak started and right after it ended: a table that did
-//   not change between them must show the same count in gbak's snapshot,
-//   and one that Zire changed meanwhile a count between the two;
+// - those counts are checked against the source through a snapshot taken
+//   right before gbak started (`before`) and, only when they differ, one
+//   taken after it ended (`after`): a table that did not change between
+//   the two must show the same count in gbak's snapshot, and one that Zire
+//   changed meanwhile a count between the two;
 // - the calibration tables must come back equal, row by row, to the source
 //   before or after the backup (they change only in an import, at once).
+// Without `after` every figure must equal the one before.
 QStringList compare(const Figures &before, const std::optional<Figures> &after, const QMap<QString, qint64> &backed_up,
                     const Figures &restored)
 {
@@ -509,23 +526,28 @@ int backup(const Options &o)
         }
         const qint64 backup_ms = clock.elapsed();
 
-        // The source right after gbak ended; a Zire that took the file
-        // meanwhile leaves the first snapshot alone to compare with.
-        std::optional<Figures> after;
-        try {
-            open_source(db, o.database, o.credentials);
-            after = read_figures(db);
-        } catch (const Failure &) {
-        } catch (const DbError &) {
-        }
-        db.close();
-
-        const GbakRun restored = run_gbak({QStringLiteral("-c"), QStringLiteral("-v"), part, scratch}, o.credentials);
+        const GbakRun restored = run_gbak({QStringLiteral("-c"), part, scratch}, o.credentials);
         if (!restored.ok)
             throw Failure{QStringLiteral("the backup does not restore:\n%1").arg(gbak_errors(restored))};
         const Figures copy = figures_of(scratch, o.credentials);
         QFile::remove(scratch);
-        const QStringList faults = compare(before, after, gbak_counts(backed.output, QStringLiteral("written")), copy);
+        const QMap<QString, qint64> backed_up = gbak_counts(backed.output, QStringLiteral("written"));
+        QStringList faults = compare(before, std::nullopt, backed_up, copy);
+        if (!faults.isEmpty()) {
+            // Zire may have written while gbak ran: the source after the
+            // backup tells a change from a fault. (A quiet database needs
+            // no second look, which keeps the check short.)
+            std::optional<Figures> after;
+            try {
+                open_source(db, o.database, o.credentials);
+                after = read_figures(db);
+            } catch (const Failure &) {
+            } catch (const DbError &) {
+            }
+            db.close();
+            if (after)
+                faults = compare(before, after, backed_up, copy);
+        }
         if (!faults.isEmpty())
             throw Failure{QStringLiteral("the restored backup differs from the source:\n") + faults.join(QLatin1Char('\n'))};
 

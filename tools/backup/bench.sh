@@ -30,21 +30,27 @@ commit;
 SQL
 echo "tank cars: $(echo 'select count(*) from TTN_TC;' | isql-fb -q "$db" -user SYSDBA | awk 'NF==1 && $1 ~ /^[0-9]+$/')"
 echo "database: $(stat -c %s "$db") bytes"
-now() { date +%s.%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-gbak_times=() backup_times=()
+# Wall seconds, and CPU seconds of the process and every child it waited for
+# (gbak, and the embedded engine inside each): on a machine shared with
+# others the CPU figures move less than the clock does.
+timed() { /usr/bin/time -f "%e %U %S" -o "$work/time" "$@"; }
+took() { awk '{print $1, $2 + $3}' "$work/time"; }
+gw=() gc=() bw=() bc=()
 for i in $(seq "$runs"); do
   rm -f "$work/bare.fbk"
-  t0=$(now); ISC_USER=SYSDBA ISC_PASSWORD=quietfrog gbak -b "$db" "$work/bare.fbk"; t1=$(now)
-  gbak_times+=("$(echo "$t1 - $t0" | bc)")
+  ISC_USER=SYSDBA ISC_PASSWORD=quietfrog timed gbak -b "$db" "$work/bare.fbk"
+  read -r w c < <(took)
+  gw+=("$w") gc+=("$c")
   mkdir -p "$work/to"; rm -f "$work/to"/*
-  t0=$(now); "$build/zire-backup" --database "$db" --to "$work/to" >"$work/out.txt"; t1=$(now)
-  backup_times+=("$(echo "$t1 - $t0" | bc)")
+  timed "$build/zire-backup" --database "$db" --to "$work/to" --keep 1 >"$work/out.txt"
+  read -r w c < <(took)
+  bw+=("$w") bc+=("$c")
   sleep 1  # one backup name per second
 done
 grep -E 'took|size' "$work/out.txt"
-g=$(printf '%s\n' "${gbak_times[@]}" | median)
-b=$(printf '%s\n' "${backup_times[@]}" | median)
-echo "gbak -b alone:          ${gbak_times[*]} s (median $g s)"
-echo "zire-backup (checked):  ${backup_times[*]} s (median $b s)"
-echo "ratio: $(echo "scale=2; $b / $g" | bc)"
+g=$(printf '%s\n' "${gw[@]}" | median) gcpu=$(printf '%s\n' "${gc[@]}" | median)
+b=$(printf '%s\n' "${bw[@]}" | median) bcpu=$(printf '%s\n' "${bc[@]}" | median)
+echo "gbak -b alone:          wall ${gw[*]} s (median $g), CPU ${gc[*]} s (median $gcpu)"
+echo "zire-backup (checked):  wall ${bw[*]} s (median $b), CPU ${bc[*]} s (median $bcpu)"
+echo "ratio: wall $(echo "scale=2; $b / $g" | bc), CPU $(echo "scale=2; $bcpu / $gcpu" | bc)"
