@@ -83,15 +83,19 @@ void set_station(const QString &database, const QString &name)
     db.close();
 }
 
-// A gbak that notes how it was called, then runs the real one; with
-// AFTER_RESTORE set, that SQL runs on the database it restored, a copy
-// that no longer matches its source.
+// A gbak that notes how it was called, then runs the real one. With
+// BEFORE_BACKUP set, that SQL changes the source first, as a Zire on
+// another PC does while the backup starts; with AFTER_RESTORE set, that SQL
+// runs on the database it restored, a copy that no longer matches its source.
 QString spy_gbak(const TempHome &home)
 {
     const QString path = home.path() + "/gbak-spy.sh";
     write_file(path, "#!/bin/sh\n"
                      "echo \"args: $*\" >> \"$SPY_LOG\"\n"
                      "echo \"password: $ISC_PASSWORD\" >> \"$SPY_LOG\"\n"
+                     "if [ \"$1\" = -b ] && [ -n \"$BEFORE_BACKUP\" ]; then\n"
+                     "  echo \"$BEFORE_BACKUP commit;\" | isql-fb -q -b \"$4\" -user SYSDBA >/dev/null || exit 9\n"
+                     "fi\n"
                      "/usr/bin/gbak \"$@\" || exit $?\n"
                      "if [ \"$1\" = -c ] && [ -n \"$AFTER_RESTORE\" ]; then\n"
                      "  last=\"\"; for a in \"$@\"; do last=\"$a\"; done\n"
@@ -203,6 +207,36 @@ TEST(Backup, ACopyThatDiffersFromItsSourceIsRemovedAndNothingIsPruned)
         ASSERT_TRUE(status);
         EXPECT_FALSE(status->succeeded);
         EXPECT_TRUE(status->message.contains(c.fault)) << status->message.toStdString();
+    }
+}
+
+TEST(Backup, WhatZireWroteAsTheBackupStartedIsTakenAsTheSourceAfterIt)
+{
+    const struct {
+        const char *sql;
+        const char *found;  // one row in the backup
+    } changes[] = {
+        {"insert into TTN(NUMTTN,PRIZN) values(5,3); insert into TTN_TC(NUMTTN,NUM_TC) values(5,'50123456');",
+         "select count(*) from TTN_TC where NUM_TC='50123456'"},
+        // An import of calibration tables.
+        {"update GTAB set T1 = T1 + 1 where URO = 100; insert into TIPTC(NAME,NUM) values('7777',9);",
+         "select count(*) from TIPTC where NUM=9"},
+    };
+    for (const auto &change : changes) {
+        const char *sql = change.sql;
+        TempHome home;
+        install_database(home);
+        const ToolRun r = run_backup({"--gbak", spy_gbak(home)}, {{"SPY_LOG", home.path() + "/spy.log"}, {"BEFORE_BACKUP", sql}});
+        ASSERT_EQ(r.code, 0) << sql << "\n" << r.err.toStdString();
+        const QString file = only_backup(home.data("backup"));
+        ASSERT_FALSE(file.isEmpty());
+        // The backup holds the change.
+        QFile::remove(home.data("Zire.gdb"));
+        ASSERT_EQ(run_backup({"--restore", file}).code, 0);
+        Database &db = Database::current();
+        db.open(home.data("Zire.gdb"), DbCredentials{});
+        EXPECT_EQ(db.scalar(change.found).toInt(), 1) << sql;
+        db.close();
     }
 }
 
