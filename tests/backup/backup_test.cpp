@@ -249,13 +249,18 @@ TEST(Backup, OnlyTheNewestCheckedBackupsAreKept)
     for (const char *name : {"Zire-2020-01-01-000000.fbk", "Zire-2020-01-03-000000.fbk", "Zire-2020-01-02-000000.fbk",
                                 "notes.txt", "Zire-copy.fbk"})
         write_file(folder + "/" + QString(name), "kept or not");
+    // What a killed run left goes; a running one's files stay.
+    const QString running = QString("Zire-2020-01-04-000000.fbk.part-%1").arg(getpid());
+    write_file(folder + "/" + running, "being written");
+    write_file(folder + "/Zire-2020-01-04-000000.fbk.part-999999999", "left by a killed run");
+    write_file(folder + "/Zire-2020-01-04-000000.check-999999999.fdb", "left by a killed run");
     const ToolRun r = run_backup({"--to", folder, "--keep", "2"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList left = files_in(folder);
-    ASSERT_EQ(left.size(), 4) << left.join(' ').toStdString();
-    EXPECT_EQ(left[0], "Zire-2020-01-03-000000.fbk");
-    EXPECT_TRUE(backup_file_time(left[1])) << left[1].toStdString();
-    EXPECT_EQ(left.mid(2), (QStringList{"Zire-copy.fbk", "notes.txt"}));
+    ASSERT_EQ(left.size(), 5) << left.join(' ').toStdString();
+    EXPECT_EQ(left.mid(0, 2), (QStringList{"Zire-2020-01-03-000000.fbk", running}));
+    EXPECT_TRUE(backup_file_time(left[2])) << left[2].toStdString();
+    EXPECT_EQ(left.mid(3), (QStringList{"Zire-copy.fbk", "notes.txt"}));
     EXPECT_TRUE(r.out.contains("removed the older Zire-2020-01-02-000000.fbk, Zire-2020-01-01-000000.fbk (keeping the newest 2)"))
         << r.out.toStdString();
 }
