@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -412,6 +413,16 @@ TEST(Restore, ABadBackupOrADatabaseInUseIsRefusedAndNothingChanges)
     EXPECT_EQ(in_use.code, 1);
     EXPECT_TRUE(in_use.err.contains("the database is in use, close Zire on every PC first")) << in_use.err.toStdString();
     EXPECT_EQ(QDir(home.data()).entryList({"Zire.gdb*"}, QDir::Files), QStringList{"Zire.gdb"});
+
+    // A Zire still running on a database deleted under it holds its lock.
+    QLockFile zire_lock(home.data("zire.lock"));
+    ASSERT_TRUE(zire_lock.tryLock(0));
+    QFile::remove(gdb);
+    const ToolRun running = run_backup({"--restore", good});
+    EXPECT_EQ(running.code, 1);
+    EXPECT_TRUE(running.err.contains(QString("Zire is running on this PC (process %1)").arg(getpid())))
+        << running.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(gdb));
 }
 
 TEST(ServerBackup, AnotherPcsSessionIsBackedUpThroughTheServerAndRestoreWaitsForIt)

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -597,6 +598,20 @@ int backup(const Options &o)
 // keeps everyone else out, which is a refusal of its own.
 void refuse_if_in_use(const DatabaseName &target, const DbCredentials &credentials)
 {
+    // A Zire of this user holds its lock file even when its database file
+    // was deleted under it: it would go on writing into the lost file.
+    if (QFileInfo(target.path).absoluteFilePath() == QFileInfo(local_database_path()).absoluteFilePath()) {
+        QLockFile zire_lock(data_file(QStringLiteral("zire.lock")));
+        zire_lock.setStaleLockTime(0);
+        if (!zire_lock.tryLock(0)) {
+            qint64 pid = 0;
+            QString host, program;
+            zire_lock.getLockInfo(&pid, &host, &program);
+            throw Failure{QStringLiteral("Zire is running on this PC (process %1): close it, and Zire on every other PC, first")
+                              .arg(pid)};
+        }
+        zire_lock.unlock();
+    }
     const QString local = target.host.isEmpty() ? target.path : QString();
     if (!local.isEmpty() && !QFileInfo::exists(local))
         return;  // a missing file is the case a restore exists for
