@@ -1,6 +1,7 @@
 // Start-up: single copy, settings, database, current console, counter, port.
 #include "startup.h"
 
+#include "backup_status.h"
 #include "console_maintenance.h"
 #include "consoles_store.h"
 #include "dipsticks_store.h"
@@ -55,10 +56,7 @@ DatabaseSettings readIniFile(MainWindow &window)
     window.selectSkin(ini.value(ini_section, QStringLiteral("SkinName"), QStringLiteral("Acryl (internal)")));
     settings.date_error_flag = ini.intValue(ini_section, QStringLiteral("ErrDate"), 0);
     settings.builtin_password = ini.value(ini_section, QStringLiteral("Password"), QStringLiteral("PRIMUL"));
-    return DatabaseSettings{
-        ini.value(ini_section, QStringLiteral("Database")),
-        DbCredentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
-                      ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))}};
+    return database_settings(ini);
 }
 
 void startLogAndReadSettings(MainWindow &window)
@@ -71,10 +69,17 @@ void startLogAndReadSettings(MainWindow &window)
     load_checksum_file();
 }
 
+void logBackupState()
+{
+    const QString warning = backup_warning(QDateTime::currentDateTime());
+    if (!warning.isEmpty())
+        write_log(warning);
+}
+
 void openDatabase(const DatabaseSettings &database)
 {
     if (database.server.isEmpty()) {
-        open_with_server_fallback(Database::current(), data_file(QStringLiteral("Zire.gdb")), database.credentials);
+        open_with_server_fallback(Database::current(), local_database_path(), database.credentials);
     } else {
         try {
             Database::current().open(database.server, database.credentials);
@@ -172,6 +177,7 @@ void run_startup(MainWindow &window)
     prepareWindow(window);
     const DatabaseSettings database = readIniFile(window);
     startLogAndReadSettings(window);
+    logBackupState();
     try {
         openDatabase(database);
         prepareDatabaseAndSettings(&window);

@@ -1,6 +1,7 @@
 // The start-up sequence of the main window, one named function a step.
 #pragma once
 #include "database.h"
+#include "database_settings.h"
 
 #include <QLockFile>
 #include <memory>
@@ -21,18 +22,16 @@ std::unique_ptr<QLockFile> acquireSingleCopy();
 // "." as decimal and date separator is the process's own; the caption; the
 // working folder; empty panel labels.
 void prepareWindow(MainWindow &window);
-// The database start-up opens: `server` is the INI key "Database", a Firebird
-// connection string ("depot-server:/srv/zire/Zire.gdb" or an alias); empty
-// means the local file.
-struct DatabaseSettings {
-    QString server;
-    DbCredentials credentials;
-};
+// The database start-up opens (the INI keys Database, DbUser, DbPassword).
+using DatabaseSettings = zire::DatabaseSettings;
 // Skin, date-error flag, built-in password; returns the database to open.
 DatabaseSettings readIniFile(MainWindow &window);
 // Rotates the operation log and reads (or creates) the password, timer and
 // checksum files.
 void startLogAndReadSettings(MainWindow &window);
+// A line in the operation log when the last backup failed or is more than a
+// week old.
+void logBackupState();
 // The server named in the INI file; without one the file path first and,
 // when a server holds the file, through "localhost:". A failure names the
 // server. Puts the stop signal handlers back after the engine loaded.

@@ -5,6 +5,7 @@
 #include "paths.h"
 #include "text1251.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
@@ -94,6 +95,22 @@ TEST(Startup, DatabaseFailureStopsTheGuardedBlockWithThePortClosed)
     EXPECT_TRUE(log_text(home).endsWith(" Ошибка открытия БД Zire.gdb при загрузке.\n"));
     EXPECT_FALSE(exchange_driver().port_is_open());
     EXPECT_FALSE(w.exchangeTimer->isActive());
+    w.finish();
+}
+
+TEST(Startup, AnOldBackupIsNotedRightAfterTheStartLine)
+{
+    TempHome home;
+    write_file(home.data("VP.dat"), pack_int32({0}));
+    QDir().mkpath(home.data("backup"));
+    write_file(home.data("backup/Zire-2020-01-01-000000.fbk"), "");
+    ui::Capture capture;
+    MainWindow w;
+    w.start();
+    const QStringList lines = log_text(home).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" RudUvi.Начало работы.")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" Резервная копия БД Zire.gdb не делалась более 7 дней.")) << lines[1].toStdString();
     w.finish();
 }
 
