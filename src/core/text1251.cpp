@@ -18,4 +18,19 @@ QString from_cp1251(const QByteArray &bytes)
     return dec.decode(bytes);
 }
 
+QString outside_cp1251(const QString &text)
+{
+    // The encoder puts a substitute in place of what it cannot hold: a
+    // character that does not come back is one of them.
+    QString outside;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, width);
+        if (from_cp1251(to_cp1251(ch)) != ch && !outside.contains(ch))
+            outside += ch;
+        i += width;
+    }
+    return outside;
+}
+
 } // namespace zire

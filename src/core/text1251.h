@@ -6,4 +6,6 @@
 namespace zire {
 QByteArray to_cp1251(const QString &text);
 QString from_cp1251(const QByteArray &bytes);
+// The characters of `text` that Windows-1251 cannot hold ("é", "ß"), each once, in order.
+QString outside_cp1251(const QString &text);
 } // namespace zire

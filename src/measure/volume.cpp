@@ -25,6 +25,8 @@ QString calibration_text(CalibrationError::Fault fault, int uro, int column, con
     case F::NotInteger:
         return QStringLiteral("В градуировочной таблице GTAB в строке URO=%1, столбце %2 не целое число: \"%3\".")
             .arg(uro).arg(column).arg(value);
+    case F::NoFigure:
+        break; // has a constructor of its own
     }
     return {};
 }
@@ -111,6 +113,17 @@ QString figure_text(const QVariant &v)
     return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
 }
 
+// The figure in `column` of the one row a procedure returns. A NULL is no
+// figure: the driver would hand it over as a null double, whose text is "0",
+// and a car would be stored empty or with no error at all.
+QString procedure_figure(Statements &db, const QString &sql, const QString &column, QStringList *statements)
+{
+    const QVariant v = first_row(db, sql, statements).value(column);
+    if (v.isNull())
+        throw CalibrationError(column, sql);
+    return figure_text(v);
+}
+
 QString checked_number(const QString &what, const QString &text)
 {
     if (!is_number_text(text))
@@ -150,6 +163,12 @@ int InTransaction::exec(const QString &sql, const QVariantMap &params)
 
 CalibrationError::CalibrationError(Fault fault, int uro, int column, const QString &value)
     : DbError(calibration_text(fault, uro, column, value)), fault_(fault), uro_(uro), column_(column), value_(value)
+{
+}
+
+CalibrationError::CalibrationError(const QString &column, const QString &statement)
+    : DbError(QStringLiteral("Запрос не вернул значения %1: %2").arg(column, statement)), fault_(Fault::NoFigure),
+      uro_(0), column_(-1), value_(column)
 {
 }
 
@@ -197,12 +216,12 @@ QString volume_from_level(Statements &db, int height, int column, const QString 
         if (height % 10 >= 5)
             mm += 1;
         const QString sql = QStringLiteral("select * from R_V20(%1,%2,%3,%4)").arg(b).arg(a).arg(mm).arg(n * 10);
-        v20 = checked_number(QStringLiteral("V20"), figure_text(first_row(db, sql, statements).value(QStringLiteral("V20"))));
+        v20 = checked_number(QStringLiteral("V20"), procedure_figure(db, sql, QStringLiteral("V20"), statements));
     } else {
         v20 = gtab_value(db, n, row_sql + QString::number(n), column, statements, nullptr);
     }
     const QString sql = QStringLiteral("select * from R_V(") + v20 + QLatin1Char(',') + t + QLatin1Char(')');
-    return checked_number(QStringLiteral("V"), figure_text(first_row(db, sql, statements).value(QStringLiteral("V"))));
+    return checked_number(QStringLiteral("V"), procedure_figure(db, sql, QStringLiteral("V"), statements));
 }
 
 CarVolumes volumes_at_reading(Database &db, int height, int column, const QString &temperature, QStringList *statements)
@@ -252,7 +271,7 @@ QString measurement_error(Statements &db, const CarVolumes &volumes, const QStri
         + checked_number(QStringLiteral("температура"), temperature) + QLatin1Char(',')
         + checked_number(QStringLiteral("плотность"), density) + QLatin1Char(',') + QString::number(height / 10)
         + QLatin1Char(')');
-    return figure_text(first_row(db, sql, statements).value(QStringLiteral("RES")));
+    return procedure_figure(db, sql, QStringLiteral("RES"), statements);
 }
 
 } // namespace zire::measure

@@ -41,12 +41,15 @@ private:
 };
 
 // GTAB cannot answer for a tank-car type: a row or the type's column is
-// missing, or a value is empty or not a whole number. A DbError, so every
-// window that shows database failures shows this one too.
+// missing, or a value is empty or not a whole number; or R_V20, R_V or
+// R_POGR answered without its figure (NULL). A DbError, so every window
+// that shows database failures shows this one too.
 class CalibrationError : public DbError {
 public:
-    enum class Fault { MissingRow, MissingColumn, MissingValue, NotInteger };
+    enum class Fault { MissingRow, MissingColumn, MissingValue, NotInteger, NoFigure };
     CalibrationError(Fault fault, int uro, int column, const QString &value = {});
+    // NoFigure: the procedure's column (value()) was NULL in the row the statement returned.
+    CalibrationError(const QString &column, const QString &statement);
     Fault fault() const { return fault_; }
     int uro() const { return uro_; }
     int column() const { return column_; }

@@ -2,6 +2,7 @@
 #include "page_painter.h"
 
 #include "messages.h"
+#include "saved_file.h"
 
 #include <QHash>
 #include <QApplication>
@@ -13,9 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 namespace zire::reports {
 
@@ -105,16 +103,6 @@ void draw_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
 
 } // namespace
 
-namespace {
-
-SavePathChooser &chooser()
-{
-    static SavePathChooser c;
-    return c;
-}
-
-} // namespace
-
 void paint_page(QPainter &p, const Page &page, double dots_per_mm)
 {
     Fonts fonts;
@@ -196,19 +184,7 @@ bool paint_pdf(const Document &doc, QIODevice &file, const QList<int> &sequence,
 bool save_pdf(const Document &doc, const QString &path, const QList<int> &sequence,
               const std::function<bool(int, int)> &progress)
 {
-    // A file is written beside its old self and put in its place only when
-    // every byte went down: a full disk or a dropped share leaves last
-    // month's report whole and is said so. A device or a pipe has no beside.
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) {
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && paint_pdf(doc, file, sequence, progress) && file.commit();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !paint_pdf(doc, file, sequence, progress) || !file.flush())
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    return write_whole_file(path, [&](QIODevice &file) { return paint_pdf(doc, file, sequence, progress); });
 }
 
 bool save_pdf(const Document &doc, const QString &path, const std::function<bool(int, int)> &progress)
@@ -219,30 +195,47 @@ bool save_pdf(const Document &doc, const QString &path, const std::function<bool
     return save_pdf(doc, path, all, progress);
 }
 
-void set_save_path_chooser(SavePathChooser c) { chooser() = std::move(c); }
-
-QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name)
+QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name,
+                         const QString &suffix)
 {
-    if (chooser())
-        return chooser()(caption, filter);
     // Zire works in its data folder: the files a clerk saves start in his
     // home folder, then wherever he saved the last one.
     static QString folder = QDir::homePath();
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption,
-                                                      QDir(folder).filePath(suggested_name), filter);
-    if (!path.isEmpty())
-        folder = QFileInfo(path).absolutePath();
+    // Qt's own dialog, the same on every desktop and one a test can drive.
+    QFileDialog dialog(QApplication::activeWindow(), caption);
+    dialog.setObjectName(QStringLiteral("SaveFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    // Put on before the dialog judges the name, so that its own question
+    // about an existing file is asked of the file really written.
+    dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(folder);
+    dialog.selectFile(suggested_name);
+    if (ui::exec_modal(dialog) != QDialog::Accepted)
+        return {};
+    QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return {};
+    folder = QFileInfo(path).absolutePath();
+    // A name with a dot of its own ("Акт 01.03") gets no suffix from the
+    // dialog, nor its question about the name with the suffix.
+    const QString dotted = QLatin1Char('.') + suffix;
+    if (!path.endsWith(dotted, Qt::CaseInsensitive)) {
+        path += dotted;
+        if (QFileInfo::exists(path)
+            && !ui::ask_yes_no(QStringLiteral("Файл %1 уже существует. Заменить его?").arg(path)))
+            return {};
+    }
     return path;
 }
 
 void save_pdf_asking(const Document &doc)
 {
-    QString path = choose_save_path(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
-                                    doc.title + QStringLiteral(".pdf"));
+    const QString path = choose_save_path(QStringLiteral("Сохранить в PDF"), QStringLiteral("PDF (*.pdf)"),
+                                          doc.title + QStringLiteral(".pdf"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QLatin1String(".pdf");
     DrawingProgress progress(int(doc.pages.size()));
     if (!save_pdf(doc, path, progress.callback()))
         ui::show_message(QStringLiteral("Не удалось записать файл ") + path);

@@ -51,10 +51,13 @@ bool save_pdf(const Document &doc, const QString &path, const std::function<bool
 bool save_pdf(const Document &doc, const QString &path, const QList<int> &sequence,
               const std::function<bool(int, int)> &progress = {});
 
-// Asks where to save a file (empty: cancelled). Tests replace the question.
-using SavePathChooser = std::function<QString(const QString &caption, const QString &filter)>;
-void set_save_path_chooser(SavePathChooser chooser);
-QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name = {});
+// Asks where to save a file in the file dialog `SaveFileDialog`, shown
+// through the messages module; empty when cancelled. A name typed without
+// `suffix` ("pdf") gets it in the dialog, so the dialog's own question about
+// an existing file covers the file really written; a name with a dot of its
+// own gets it afterwards, with a question of ours when that file exists.
+QString choose_save_path(const QString &caption, const QString &filter, const QString &suggested_name,
+                         const QString &suffix);
 
 // "Сохранить в PDF": asks for a file name and writes the document there.
 void save_pdf_asking(const Document &doc);

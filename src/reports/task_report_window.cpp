@@ -128,12 +128,10 @@ void TaskReportWindow::printReport()
 
 void save_workbook_asking(const TaskReport &report)
 {
-    QString path = choose_save_path(QStringLiteral("Сохранить в Excel"), QStringLiteral("Excel (*.xlsx)"),
-                                    QStringLiteral("Отчет по завершенным заданиям.xlsx"));
+    const QString path = choose_save_path(QStringLiteral("Сохранить в Excel"), QStringLiteral("Excel (*.xlsx)"),
+                                          QStringLiteral("Отчет по завершенным заданиям.xlsx"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        path += QLatin1String(".xlsx");
     if (!save_task_report_workbook(report, path))
         ui::show_message(QStringLiteral("Не удалось записать файл ") + path);
 }

@@ -2,8 +2,10 @@
 #include "task_report_workbook.h"
 
 #include "number_text.h"
+#include "saved_file.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <xlsxwriter.h>
 
 namespace zire::reports {
@@ -24,9 +26,9 @@ void text_cell(lxw_worksheet *ws, int row, int column, const QString &text, lxw_
     worksheet_write_string(ws, row, column, text.toUtf8().constData(), f);
 }
 
-} // namespace
-
-bool save_task_report_workbook(const TaskReport &report, const QString &path)
+// The workbook written by libxlsxwriter into the file at `path`, which it
+// truncates first.
+bool write_workbook(const TaskReport &report, const QString &path)
 {
     lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb)
@@ -100,6 +102,34 @@ bool save_task_report_workbook(const TaskReport &report, const QString &path)
     ++row;
     totals(all_volume, all_mass, bold);
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool save_task_report_workbook(const TaskReport &report, const QString &path)
+{
+    // libxlsxwriter writes over the file it is given as it goes: it writes a
+    // scratch copy, which then goes beside the old file and into its place
+    // only whole, as a PDF does.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    const QString book = scratch.filePath(QStringLiteral("book.xlsx"));
+    if (!write_workbook(report, book))
+        return false;
+    QFile made(book);
+    if (!made.open(QIODevice::ReadOnly))
+        return false;
+    return write_whole_file(path, [&made](QIODevice &out) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = made.read(buffer, sizeof buffer);
+            if (n <= 0)
+                return n == 0;
+            if (out.write(buffer, n) != n)
+                return false;
+        }
+    });
 }
 
 } // namespace zire::reports

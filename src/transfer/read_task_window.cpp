@@ -8,6 +8,7 @@
 #include "measurements_export.h"
 #include "messages.h"
 #include "oplog.h"
+#include "paths.h"
 #include "read_task_store.h"
 #include "startup_files.h"
 #include "state.h"
@@ -189,6 +190,7 @@ void ReadTaskWindow::loadResults()
 void ReadTaskWindow::startReading()
 {
     removal_->stop();
+    resumeFileFailureSaid_ = false;
     reading_.retries = 0;
     reading_.resume_at = 0;
     reading_.continued = false;
@@ -215,6 +217,7 @@ void ReadTaskWindow::startReading()
 void ReadTaskWindow::continueReading()
 {
     removal_->stop();
+    resumeFileFailureSaid_ = false;
     const auto &r = settings.read_resume;
     reading_.retries = 0;
     reading_.resume_mode = true;
@@ -372,7 +375,9 @@ void ReadTaskWindow::recordReplied(int k, const MeasuredRecord &record)
     // record asked again, and the check above keeps it from a second row.
     reading_.resume_at = k + 1;
     saveResume();
-    loadResults();
+    // The next record is already asked for: a failure here is the tick's,
+    // whose handling stops the timer before its message.
+    resultList->load(read_results());
     showProgress();
 }
 
@@ -571,34 +576,45 @@ void ReadTaskWindow::saveResume()
     r[2] = reading_.processed;
     r[3] = reading_.task;
     r[4] = reading_.kind;
-    save_read_resume();
+    writeResumeFile();
 }
 
 void ReadTaskWindow::clearResume()
 {
     reading_.resume_mode = false;
     std::fill(std::begin(settings.read_resume), std::end(settings.read_resume), 0);
-    save_read_resume();
+    writeResumeFile();
+}
+
+void ReadTaskWindow::writeResumeFile()
+{
+    if (save_read_resume() || resumeFileFailureSaid_)
+        return;
+    // Once a reading: the file is written after every record.
+    resumeFileFailureSaid_ = true;
+    // No tick runs inside a message box: the record asked for waits.
+    const bool ticking = readingTimer->isActive();
+    readingTimer->stop();
+    ui::show_message(QStringLiteral("Не удалось записать файл ") + data_file(QStringLiteral("FReadTTN.dat"))
+                     + QStringLiteral("! Прерванное чтение нельзя будет продолжить после перезапуска программы."));
+    if (ticking)
+        readingTimer->start();
 }
 
 // Progress ---------------------------------------------------------------------
 
 void ReadTaskWindow::showProgress()
 {
-    const int done = qMax(reading_.resume_at - 1, 0);
-    if (progressBar->isHidden() || progressBar->maximum() != reading_.count) {
-        progressBar->setRange(0, qMax(reading_.count, 1));
-        pace_.start();
-        pacedFrom_ = done;
+    const int done = qBound(0, reading_.resume_at - 1, reading_.count);
+    if (progressBar->isHidden() || pace_.total() != reading_.count) {
+        clock_.start();
+        pace_.start(done, reading_.count, 0);
+    } else {
+        pace_.advance(done, clock_.elapsed());
     }
-    progressBar->setValue(qMin(done, reading_.count));
-    const int left = qMax(reading_.count - done, 0);
-    // The pace of this run once a record came in, the line's nominal pace before.
-    const qint64 per_record = done > pacedFrom_ ? pace_.elapsed() / (done - pacedFrom_)
-                                                : qint64(settings.main_interval) + settings.poll_delay;
-    const QTime time_left = QTime(0, 0).addMSecs(int(qMin<qint64>(per_record * left, 24 * 3600 * 1000 - 1)));
-    progressBar->setFormat(QStringLiteral("%v из %m, осталось ")
-                           + time_left.toString(time_left.hour() ? QStringLiteral("h:mm:ss") : QStringLiteral("m:ss")));
+    progressBar->setRange(0, qMax(reading_.count, 1));
+    progressBar->setValue(pace_.done());
+    progressBar->setFormat(pace_.text());
     progressBar->show();
 }
 

@@ -3,6 +3,7 @@
 // off the console at the end.
 #pragma once
 #include "console_removal.h"
+#include "exchange_pace.h"
 #include "exchange_runner.h"
 #include "row_list.h"
 #include "store_record.h"
@@ -90,6 +91,8 @@ private:
     void keepReading();
     void saveResume();
     void clearResume();
+    // FReadTTN.dat from the resume record; a file that cannot be written is said once a reading.
+    void writeResumeFile();
     void stopTimers();
     void loadResults();
     // Runs a tick's database work; a failure ends the tick with the database
@@ -105,8 +108,9 @@ private:
     // The tank car of the record being stored, for a calibration message.
     MeasuredRecord storing_;
     bool storingRecord_ = false;
-    QElapsedTimer pace_;   // since the first record of this run of the reading
-    int pacedFrom_ = 0;    // records stored when the pace began
+    bool resumeFileFailureSaid_ = false;
+    ExchangePace pace_{QStringLiteral("Прочитано")};
+    QElapsedTimer clock_;  // since the progress of this run of the reading was first shown
 };
 
 ReadTaskWindow *read_task_window();

@@ -1,4 +1,4 @@
-// Writing a task into the console: its statements, wire fields and pace.
+// Writing a task into the console: its statements and wire fields.
 #include "write_task_store.h"
 
 #include <QSqlError>
@@ -113,41 +113,11 @@ QString product_code_on_wire(const QString &stored)
 TankCarOnWire tank_car_on_wire(const QSqlRecord &row)
 {
     TankCarOnWire w;
-    w.number = text_of(row, QStringLiteral("NUM_TC"));
-    w.type = text_of(row, QStringLiteral("TIP_TC")).leftJustified(4, QLatin1Char(' '));
+    // varchar columns: the driver gives them back exactly as stored.
+    w.number = row.value(QStringLiteral("NUM_TC")).toString();
+    w.type = row.value(QStringLiteral("TIP_TC")).toString().leftJustified(4, QLatin1Char(' '));
     w.product = product_code_on_wire(row.value(QStringLiteral("CODENP")).toString());
     return w;
-}
-
-void WritePace::start(int done, int total, qint64 now_ms)
-{
-    done_ = first_done_ = std::clamp(done, 0, std::max(total, 0));
-    total_ = std::max(total, 0);
-    started_ms_ = last_ms_ = now_ms;
-}
-
-void WritePace::recordWritten(qint64 now_ms)
-{
-    done_ = std::min(done_ + 1, total_);
-    last_ms_ = now_ms;
-}
-
-std::optional<qint64> WritePace::msLeft() const
-{
-    const int written_now = done_ - first_done_;
-    if (written_now <= 0)
-        return std::nullopt;
-    return (last_ms_ - started_ms_) * (total_ - done_) / written_now;
-}
-
-QString WritePace::text() const
-{
-    QString t = QStringLiteral("Записано %1 из %2").arg(done_).arg(total_);
-    if (const std::optional<qint64> ms = msLeft()) {
-        const qint64 s = (*ms + 999) / 1000;
-        t += QStringLiteral(", осталось %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    }
-    return t;
 }
 
 } // namespace zire::transfer

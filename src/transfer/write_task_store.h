@@ -1,7 +1,7 @@
-// Statements of writing a task into the console, the fields a tank car
-// carries on the wire, and the pace of a write. Every value goes in as a
-// bound parameter; every call runs in one transaction of its own and throws
-// zire::DbError with the driver's text.
+// Statements of writing a task into the console and the fields a tank car
+// carries on the wire. Every value goes in as a bound parameter; every call
+// runs in one transaction of its own and throws zire::DbError with the
+// driver's text.
 #pragma once
 #include "database.h"
 
@@ -32,32 +32,16 @@ void mark_task_written(int task, int console_key, int dipstick_key, const QDateT
 void undo_partial_write(int task);
 
 // The three texts of a 0x47 record, from a row of tank_cars_to_write().
+// The number and type go out as stored, blanks and all: the console hands
+// them back in its records, and the reading finds the car by them.
 struct TankCarOnWire {
-    QString number;   // NUM_TC as stored (the request cuts it to 8)
-    QString type;     // TIP_TC padded with blanks to 4
+    QString number;   // NUM_TC as stored (the request cuts it to 8 and pads it with 0x00)
+    QString type;     // TIP_TC as stored, padded with blanks to 4
     QString product;  // CODENP, 4 characters
 };
 TankCarOnWire tank_car_on_wire(const QSqlRecord &row);
 // CODENP as the console knows it: a legacy all-digit code shorter than four
 // ("7") padded on the left with "0", any other short code with blanks.
 QString product_code_on_wire(const QString &stored);
-
-// Records written of the total and the time the rest takes at the pace so far.
-class WritePace {
-public:
-    // A write of `total` records that starts with `done` already in the console.
-    void start(int done, int total, qint64 now_ms);
-    void recordWritten(qint64 now_ms);
-    int done() const { return done_; }
-    int total() const { return total_; }
-    // Milliseconds left at the present pace; nothing before the first record of this run.
-    std::optional<qint64> msLeft() const;
-    // "Записано 3 из 5, осталось 0:04".
-    QString text() const;
-
-private:
-    int done_ = 0, total_ = 0, first_done_ = 0;
-    qint64 started_ms_ = 0, last_ms_ = 0;
-};
 
 } // namespace zire::transfer

@@ -5,6 +5,7 @@
 #include "exchange.h"
 #include "messages.h"
 #include "oplog.h"
+#include "paths.h"
 #include "startup_files.h"
 #include "state.h"
 #include "widgets.h"
@@ -208,6 +209,7 @@ void WriteTaskWindow::startWrite()
     const QSqlRecord *row = taskList->current();
     if (writing() || !row)
         return;
+    resumeFileFailureSaid_ = false;
     continueButton->setEnabled(false);
     keepResume(0, 0);
     write_resume_ = false;
@@ -232,6 +234,7 @@ void WriteTaskWindow::continueWrite()
         return;
     const int task = halted_task();
     const int step = halted_record() == 0 ? 1 : halted_record();
+    resumeFileFailureSaid_ = false;
     try {
         const std::optional<QSqlRecord> row = task_to_write(task);
         if (!row) {
@@ -297,7 +300,21 @@ void WriteTaskWindow::keepResume(int record, int task)
 {
     halted_record() = record;
     halted_task() = task;
-    save_write_resume();
+    if (save_write_resume() || resumeFileFailureSaid_)
+        return;
+    // Once a write: the file is written after every record.
+    resumeFileFailureSaid_ = true;
+    // No tick runs inside a message box: the record on the line waits.
+    const bool asking = questionTimer->isActive();
+    const bool recording = recordTimer->isActive();
+    questionTimer->stop();
+    recordTimer->stop();
+    ui::show_message(QStringLiteral("Не удалось записать файл ") + data_file(QStringLiteral("FWrTTN.dat"))
+                     + QStringLiteral("! Прерванную загрузку нельзя будет продолжить после перезапуска программы."));
+    if (asking)
+        questionTimer->start();
+    if (recording)
+        recordTimer->start();
 }
 
 void WriteTaskWindow::logExchange(const char *timer, const ExchangeResult &result)
@@ -524,7 +541,7 @@ void WriteTaskWindow::recordConfirmed(int row, int next_record)
     tankCarList->setCurrentRow(std::min(row + 1, int(records_.size()) - 1));
     // Where a continuation goes on should the program end before the next answer.
     keepResume(next_record, write_task_);
-    pace_.recordWritten(clock_.elapsed());
+    pace_.recordDone(clock_.elapsed());
     showProgress();
 }
 

@@ -5,6 +5,7 @@
 #include "exchange_runner.h"
 #include "row_list.h"
 #include "zdialog.h"
+#include "exchange_pace.h"
 #include "write_task_store.h"
 
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ public:
     int writeTask() const { return write_task_; }   // write_task
     int writeStep() const { return write_step_; }   // write_step
     int writeRetries() const { return write_retries_; } // write_retries
-    const WritePace &pace() const { return pace_; }
+    const ExchangePace &pace() const { return pace_; }
 
 signals:
     // The write stopped, however it ended.
@@ -84,6 +85,7 @@ private:
     void stopWrite();
     void setStatus(const QString &text);
     void showProgress();
+    // FWrTTN.dat: (record, task); a file that cannot be written is said once a write.
     void keepResume(int record, int task);
     void logExchange(const char *timer, const ExchangeResult &result);
 
@@ -94,10 +96,11 @@ private:
     int write_step_ = 0;
     int write_retries_ = 0;
     bool write_resume_ = false;
+    bool resumeFileFailureSaid_ = false;
     // The tank cars of the task being written and the one its next record carries.
     QList<QSqlRecord> records_;
     int record_row_ = 0;
-    WritePace pace_;
+    ExchangePace pace_{QStringLiteral("Записано")};
     QElapsedTimer clock_;
 };
 

@@ -2,6 +2,7 @@
 // left in TTN_TIME_P and TTN_TC against values worked out from the shells.
 #include "database.h"
 #include "dbtestsupport.h"
+#include "fixtures.h"
 #include "oplog.h"
 #include "state.h"
 #include "store_record.h"
@@ -454,6 +455,28 @@ TEST_F(StoreRecord, ACalibrationFailureLeavesNothingOfTheRecordButTheNewProduct)
     EXPECT_EQ(raw_rows().first().value("KODNP").toInt(), 9);
     EXPECT_EQ(text(car(800, "00000001"), "PRIZN_TC"), "2");
     EXPECT_EQ(settings.date_error_flag, 1);
+}
+
+// A site's procedure answering NULL: the car is not stored as read with a
+// volume of 0; the record leaves nothing, so the reading can take it again.
+TEST_F(StoreRecord, AProcedureAnsweringNullStoresNothingOfTheRecord)
+{
+    add_task(810, 1);
+    add_car(810, "00000001", "9049");
+    const QStringList before = dump_cars();
+    db.close();
+    apply_fixture(home.gdb, "null_procedures.sql");
+    db.open(home.gdb, {});
+    try {
+        store(810, 1, 1, console_record("00000001", "9049", "0095", 15050, 150, 8000));
+        ADD_FAILURE() << "no error";
+    } catch (const CalibrationError &e) {
+        EXPECT_TRUE(calibration_problem_message("00000001", "9049", e)
+                        .startsWith("Цистерна 00000001, тип 9049: Запрос не вернул значения V20: select * from R_V20("))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(raw_rows().isEmpty());
+    EXPECT_EQ(dump_cars(), before);
 }
 
 // The statements of one record, in order, with their values written in: the

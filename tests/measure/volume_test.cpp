@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 using namespace zire;
@@ -259,5 +260,48 @@ TEST(VolumeOfAMendedTable, ARowOrValueTheTableLacksEndsTheCalculationNamingIt)
         const DbError &as_db_error = e;
         EXPECT_EQ(db_problem_message(as_db_error.text()), "Проблемы обращения к БД Zire.gdb! \n" + e.text());
     }
+    db.close();
+}
+
+// A site's procedures answering NULL instead of a figure: the driver would
+// hand it over as 0, and a car would be stored empty or without its error.
+TEST(VolumeOfNullProcedures, ANullFromAProcedureIsACalibrationErrorNeverZero)
+{
+    TempHome home;
+    const QString gdb = install_database(home);
+    apply_fixture(gdb, "null_procedures.sql");
+    Database &db = Database::current();
+    db.open(gdb, {});
+    const auto gtab = [&](int uro) { return db.select("select * from GTAB where URO = " + QString::number(uro)).value(0).value(3).toString().trimmed(); };
+    struct Case {
+        const char *what;
+        std::function<QString()> run;
+        QString column, message;
+    };
+    const Case cases[] = {
+        {"R_V at a whole centimetre", [&] { return volume_from_level(db, 23400, 3, "12.5"); }, "V",
+         "Запрос не вернул значения V: select * from R_V(" + gtab(234) + ",12.5)"},
+        {"R_V20 between two rows", [&] { return volume_from_level(db, 23456, 3, "12.5"); }, "V20",
+         "Запрос не вернул значения V20: select * from R_V20(" + gtab(235) + "," + gtab(234) + ",2346,2340)"},
+        {"R_V at reading", [&] { return volumes_at_reading(db, 23400, 3, "12.5").volume; }, "V", ""},
+        {"R_POGR", [&] { return measurement_error(db, {"45310.2", "45290.7"}, "12.5", "835.5", 23456); }, "RES",
+         "Запрос не вернул значения RES: select * from  R_POGR(45310.2,45290.7,12.5,835.5,2345)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const QString figure = c.run();
+            ADD_FAILURE() << "no error, the figure " << figure.toStdString();
+        } catch (const CalibrationError &e) {
+            EXPECT_EQ(e.fault(), CalibrationError::Fault::NoFigure);
+            EXPECT_EQ(e.value(), c.column);
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(e.text(), c.message);
+            }
+        }
+    }
+    // Beyond the table no procedure is asked: "-1" and no error, as before.
+    EXPECT_EQ(volume_from_level(db, 99900, 3, "12.5"), "-1");
+    EXPECT_EQ(measurement_error(db, {"-1", "45290.7"}, "12.5", "835.5", 23456), "0");
     db.close();
 }

@@ -7,13 +7,18 @@
 #include "page_model.h"
 #include "row_list.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <atomic>
 #include <thread>
@@ -120,6 +125,30 @@ inline void add_car(const Car &c, const QString &table = QStringLiteral("TTN_TC"
             + numbers + ",1,:PK,:PL,0,1,0,0,:KS,:W,:Z,:D,:TZ)",
         {{"N", c.task}, {"NP", c.product}, {"TC", c.number}, {"S", c.state}, {"D", c.read}, {"PK", c.passport},
          {"PL", c.seal}, {"KS", c.supplier}, {"W", c.waybill}, {"Z", c.position}, {"TZ", c.time}});
+}
+
+// Scripts the next save dialog ("SaveFileDialog"): `name` typed in, then its
+// "Сохранить". Qt's own question about an existing file, when it comes, is
+// answered `replace` and its text added to `questions`; the dialog is
+// cancelled when the answer leaves it open.
+inline void save_as(ui::Capture &capture, const QString &name, QStringList *questions = nullptr, bool replace = true)
+{
+    capture.script(QStringLiteral("SaveFileDialog"), [=](QDialog &d) {
+        auto &dialog = static_cast<QFileDialog &>(d);
+        dialog.selectFile(name);
+        // The question runs its own loop: answered from there.
+        QTimer::singleShot(0, &dialog, [=, &dialog] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->parent() != &dialog)
+                return;
+            if (questions)
+                *questions << box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        d.accept(); // QDialog's accept is public: QFileDialog's own runs
+        if (d.result() != QDialog::Accepted)
+            d.reject();
+    });
 }
 
 // The text of a PDF file as `pdftotext -layout` reads it back.

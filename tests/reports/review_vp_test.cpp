@@ -123,10 +123,11 @@ TEST(PagePreview, SavingOverAFileThatCannotBeWrittenSaysSo)
         GTEST_SKIP() << "chattr +i is not available here";
     const Document doc = numbered_pages(2);
     ui::Capture capture;
-    set_save_path_chooser([&](const QString &, const QString &) { return path; });
-    capture.script("TF_aktpriem", [&](QDialog &d) { static_cast<PreviewWindow &>(d).savePdfAction->trigger(); });
+    capture.script("TF_aktpriem", [&](QDialog &d) {
+        save_as(capture, path); // "replace" to the dialog's question
+        static_cast<PreviewWindow &>(d).savePdfAction->trigger();
+    });
     show_preview(doc, "TF_aktpriem");
-    set_save_path_chooser({});
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     const QByteArray kept = old.readAll();

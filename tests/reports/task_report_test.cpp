@@ -222,20 +222,19 @@ TEST(TaskReportWindow, PrintShowsThePreviewAndDatabaseErrorsTheStandardMessage)
         // The preview's own buttons save what it shows.
         QTemporaryDir dir;
         QStringList asked;
-        set_save_path_chooser([&](const QString &caption, const QString &) {
-            asked << caption;
-            return dir.filePath(caption == "Сохранить в PDF" ? "day" : "day.xlsx");
-        });
         capture.script("TF_prrepTTN", [&](QDialog &preview) {
             EXPECT_EQ(preview.parentWidget(), w); // over the report window, whatever is active
+            save_as(capture, dir.filePath("day"));
             preview.findChild<QAction *>("SavePdf")->trigger();
+            asked << capture.shown.last();
+            save_as(capture, dir.filePath("day"));
             preview.findChild<QAction *>("SaveXlsx")->trigger();
+            asked << capture.shown.last();
         });
         w->printButton->click();
-        set_save_path_chooser({});
-        EXPECT_EQ(asked, (QStringList{"Сохранить в PDF", "Сохранить в Excel"}));
+        EXPECT_EQ(asked, (QStringList{"SaveFileDialog", "SaveFileDialog"}));
         EXPECT_TRUE(pdf_text(dir.filePath("day.pdf")).contains("Операторская")); // ".pdf" added
-        EXPECT_GT(QFileInfo(dir.filePath("day.xlsx")).size(), 0);
+        EXPECT_GT(QFileInfo(dir.filePath("day.xlsx")).size(), 0); // ".xlsx" added
         EXPECT_EQ(Database::current().scalar("select count(*) from REPTTN").toInt(), 4);
         // A REPTTN of another shape refuses the copy.
         sql("drop table REPTTN");
@@ -243,7 +242,7 @@ TEST(TaskReportWindow, PrintShowsThePreviewAndDatabaseErrorsTheStandardMessage)
         w->printButton->click();
     });
     w->showModal();
-    EXPECT_EQ(capture.shown, (QStringList{"TF_repTTN", "TF_prrepTTN"}));
+    EXPECT_EQ(capture.shown, (QStringList{"TF_repTTN", "TF_prrepTTN", "SaveFileDialog", "SaveFileDialog"}));
     ASSERT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.messages[0].startsWith(db_problem_message(""))) << capture.messages[0].toStdString();
     EXPECT_GT(capture.messages[0].size(), db_problem_message("").size());

@@ -4,6 +4,8 @@
 
 #include "startup_files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -196,7 +198,8 @@ TEST(ReadingStops, LostAnswersAreAskedAgainFourTimesTheFifthBreaksTheReading)
     EXPECT_FALSE(y.window->progressBar->isHidden());
     EXPECT_EQ(y.window->progressBar->maximum(), 5);
     EXPECT_EQ(y.window->progressBar->value(), 3);
-    EXPECT_TRUE(y.window->progressBar->format().startsWith("%v из %m, осталось ")) << y.window->progressBar->format().toStdString();
+    EXPECT_TRUE(y.window->progressBar->format().startsWith("Прочитано 3 из 5, осталось "))
+        << y.window->progressBar->format().toStdString();
     ASSERT_TRUE(y.runs_out());
     EXPECT_TRUE(y.sim->state().contains(" faults=drop:0,")) << "five requests of record 4";
     EXPECT_EQ(y.capture.messages, QStringList{"Произошла ошибка при приеме данных!"});
@@ -293,6 +296,48 @@ TEST(ReadingStops, ATableThatCannotAnswerKeepsTheReadingUntilItIsMended)
     y.capture.answer(false);
     ASSERT_TRUE(y.continue_reading());
     EXPECT_EQ(y.capture.messages, QStringList{"Чтение завершено!"});
+    y.expect_every_record_once();
+}
+
+// The grid of the records read cannot be loaded once record 2 is stored
+// (a column of the table fails to compute): record 3 is already asked for,
+// yet the reading stops there with one message and no tick behind it, and
+// is continued from record 3.
+TEST(ReadingStops, AGridThatCannotLoadStopsTheReadingBeforeItsMessage)
+{
+    BreakingYard y;
+    Database::current().exec("alter table TTN_TIME_P add BROKEN computed by (1/(NUM_Z-2))");
+    ASSERT_TRUE(y.read());
+    ASSERT_EQ(y.capture.messages.size(), 1) << y.capture.messages.join("; ").toStdString();
+    EXPECT_TRUE(y.capture.messages[0].startsWith(db_problem_message(""))) << y.capture.messages[0].toStdString();
+    EXPECT_GT(y.capture.messages[0].size(), db_problem_message("").size());
+    EXPECT_EQ(dump("select NUM_Z from TTN_TIME_P order by NUM_Z"), (QStringList{"1", "2"}));
+    EXPECT_EQ(resume_file(), (QVector<qint32>{3, 5, 3, 7, 1}));
+    EXPECT_TRUE(y.window->continueButton->isEnabled());
+    EXPECT_TRUE(y.window->progressBar->isHidden());
+    EXPECT_TRUE(child<QLabel>(*y.window, "Label1")->text().isEmpty());
+
+    Database::current().exec("alter table TTN_TIME_P drop BROKEN");
+    y.capture.messages.clear();
+    y.capture.answer(false);
+    ASSERT_TRUE(y.continue_reading());
+    EXPECT_EQ(y.capture.messages, QStringList{"Чтение завершено!"});
+    y.expect_every_record_once();
+}
+
+// A data folder that cannot take FReadTTN.dat: the operator learns it once,
+// and the reading itself goes on.
+TEST(ReadingStops, AResumeFileThatCannotBeWrittenIsSaidOnce)
+{
+    BreakingYard y;
+    ASSERT_TRUE(QFile::remove(y.home.data("FReadTTN.dat")));
+    ASSERT_TRUE(QDir().mkpath(y.home.data("FReadTTN.dat"))); // a folder in the file's place
+    y.capture.answer(false);
+    ASSERT_TRUE(y.read());
+    EXPECT_EQ(y.capture.messages,
+              (QStringList{"Не удалось записать файл " + y.home.data("FReadTTN.dat")
+                               + "! Прерванное чтение нельзя будет продолжить после перезапуска программы.",
+                           "Чтение завершено!"}));
     y.expect_every_record_once();
 }
 

@@ -4,6 +4,9 @@
 
 #include "main_window.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace zire;
 using namespace zire::test;
 
@@ -228,4 +231,36 @@ TEST_F(WriteTask, TheMenuItemWarnsOfTheConsoleClockThenOpensTheWindow)
     EXPECT_TRUE(capture.messages.isEmpty());
     EXPECT_EQ(capture.shown.size(), 2);
     EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+// Tank cars go out as stored, blanks and all, not trimmed: the console hands
+// the number back in its records, and the reading finds the car by it.
+TEST_F(WriteTask, NumbersAndTypesGoOutAsStored)
+{
+    add_task(21, {{" 1234", " ЦС", 1}, {"1234 ", "25", 1}});
+    write(21);
+    EXPECT_EQ(frames(),
+              (QStringList{question_frame(), data_frame("23 24 25 26 00 01 44 00 01 00 15 02"),
+                           data_frame("23 24 25 26 00 01 47 00 01 00 00 00 00 00 00 00 20 31 32 33 34 00 00 00 20 D6 D1 "
+                                      "20 30 30 39 32"),
+                           data_frame("23 24 25 26 00 01 47 00 02 00 00 00 00 00 00 00 31 32 33 34 20 00 00 00 32 35 20 "
+                                      "20 30 30 39 32")}));
+    EXPECT_EQ(states(21), QString("1: 1 1"));
+    EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 21 закончена"});
+}
+
+// A data folder that cannot take FWrTTN.dat: the operator learns it once,
+// and the write itself goes on.
+TEST_F(WriteTask, AResumeFileThatCannotBeWrittenIsSaidOnce)
+{
+    add_task(15, five_cars);
+    ASSERT_TRUE(QFile::remove(home->data("FWrTTN.dat")));
+    ASSERT_TRUE(QDir().mkpath(home->data("FWrTTN.dat"))); // a folder in the file's place
+    write(15);
+    EXPECT_EQ(capture.messages,
+              (QStringList{"Не удалось записать файл " + home->data("FWrTTN.dat")
+                               + "! Прерванную загрузку нельзя будет продолжить после перезапуска программы.",
+                           "Загрузка задания № 15 закончена"}));
+    EXPECT_EQ(consoleRecords(), five_records);
+    EXPECT_EQ(states(15), QString("1: 1 1 1 1 1"));
 }

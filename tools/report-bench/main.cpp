@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -180,9 +181,12 @@ int main(int argc, char **argv)
                     first_page_cpu.push_back(cpu_seconds() - cpu);
                     drawn = int(preview.pages->drawnPages().size());
                     pages = preview.pages->pageCount();
-                    set_save_path_chooser([&](const QString &, const QString &) { return pdf_path; });
+                    QFile::remove(pdf_path); // no question about a file of the run before
+                    capture.script(QStringLiteral("SaveFileDialog"), [&](QDialog &save) {
+                        static_cast<QFileDialog &>(save).selectFile(pdf_path);
+                        save.accept();
+                    });
                     preview.savePdfAction->trigger();
-                    set_save_path_chooser({});
                     whole_pdf.push_back(t.nsecsElapsed() / 1e9);
                     whole_pdf_cpu.push_back(cpu_seconds() - cpu);
                 });

@@ -2,6 +2,7 @@
 #include "export_settings_dialog.h"
 
 #include "messages.h"
+#include "paths.h"
 #include "startup_files.h"
 #include "state.h"
 #include "text1251.h"
@@ -211,7 +212,16 @@ bool ExportSettingsDialog::mayClose()
         return false;
     }
     // The mode this closing will store, whatever TFD.dat held.
-    if (!workFolderBox->isChecked() && to_cp1251(pathLabel->text()).size() > path_field_size) {
+    if (workFolderBox->isChecked())
+        return true;
+    // TFD.dat holds the path in Windows-1251: a character it cannot hold
+    // would come back as another, and every export would miss the file.
+    if (const QString outside = outside_cp1251(pathLabel->text()); !outside.isEmpty()) {
+        show_message(QStringLiteral("Путь к файлу содержит символы, недопустимые в кодировке Windows-1251: ")
+                     + outside + QStringLiteral("! Выберите другой файл."));
+        return false;
+    }
+    if (to_cp1251(pathLabel->text()).size() > path_field_size) {
         show_message(QStringLiteral("Слишком длинный путь к файлу (не более 250 байт)!"));
         return false;
     }
@@ -226,7 +236,10 @@ void ExportSettingsDialog::afterClose()
     QByteArray path = to_cp1251(pathLabel->text()).left(path_field_size);
     path.append(QByteArray(path_field_size - path.size(), '\0'));
     settings.export_path = path;
-    save_export_file();
+    // The settings hold for this run all the same; the next start would find the old ones.
+    if (!save_export_file())
+        show_message(QStringLiteral("Не удалось записать файл ") + data_file(QStringLiteral("TFD.dat"))
+                     + QStringLiteral("! Установки записи в БД IZ.mdb действуют до выхода из программы."));
 }
 
 ExportSettingsDialog *export_settings_dialog()

@@ -249,6 +249,44 @@ TEST_F(ExportSettings, APathLongerThanTheFieldIsRefusedAndTheWindowStaysOpen)
     EXPECT_EQ(export_path_text(), fits);
 }
 
+// TFD.dat holds the path in Windows-1251: a path with a letter it cannot
+// hold is refused, as it would come back with "?" in its place.
+TEST_F(ExportSettings, APathWindows1251CannotHoldIsRefusedAndTheWindowStaysOpen)
+{
+    const QString foreign = home.path() + "/Straße/café ә/IZ.mdb";
+    const QString cyrillic = home.path() + "/хранилище/Ёлка №1.mdb";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Straße/café ә"));
+    chooseInFileDialog(foreign);
+    chooseInFileDialog(cyrillic);
+    inWindow([this, foreign] {
+        w->workFolderBox->click();
+        EXPECT_EQ(w->pathLabel->text(), foreign);
+        w->saveButton->click();
+        EXPECT_EQ(capture.messages, QStringList{"Путь к файлу содержит символы, недопустимые в кодировке Windows-1251: "
+                                                "ßéә! Выберите другой файл."});
+        EXPECT_TRUE(w->isVisible());
+        w->chooseButton->click();
+        w->saveButton->click();
+    });
+    EXPECT_EQ(capture.messages.size(), 1);
+    EXPECT_EQ(read_file(home.data("TFD.dat")), tfd(1, 0, cyrillic));
+    EXPECT_EQ(export_path_text(), cyrillic);
+}
+
+// A data folder that cannot take TFD.dat: the operator is told, and the
+// settings hold for this run.
+TEST_F(ExportSettings, ATfdDatThatCannotBeWrittenIsSaid)
+{
+    ASSERT_TRUE(QDir().mkpath(home.data("TFD.dat"))); // a folder in the file's place
+    inWindow([this] {
+        w->exportBox->click();
+        w->saveButton->click();
+    });
+    EXPECT_EQ(capture.messages, QStringList{"Не удалось записать файл " + home.data("TFD.dat")
+                                            + "! Установки записи в БД IZ.mdb действуют до выхода из программы."});
+    EXPECT_EQ(settings.export_switch, 0);
+}
+
 TEST_F(ExportSettings, EscClosesAndWritesTheFileAsSavingDoes)
 {
     settings.export_switch = 1;
