@@ -330,6 +330,34 @@ bool may_change_schema(Database &db)
     return user == QLatin1String("SYSDBA") || role == QLatin1String("RDB$ADMIN") || user == owner;
 }
 
+QStringList login_grants(Database &db, const QString &user)
+{
+    QStringList grants;
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+             "and RDB$VIEW_BLR is null order by 1")))
+        grants << QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(r.value(0).toString(), user);
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
+        grants << QStringLiteral("grant execute on procedure %1 to %2").arg(r.value(0).toString(), user);
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
+        grants << QStringLiteral("grant usage on generator %1 to %2").arg(r.value(0).toString(), user);
+    return grants;
+}
+
+QStringList zire_logins(Database &db)
+{
+    // User type 8: a user, not a procedure or a role.
+    QStringList logins;
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select distinct trim(RDB$USER) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'TTN' and "
+             "RDB$PRIVILEGE = 'S' and RDB$USER_TYPE = 8 and RDB$USER <> 'SYSDBA' and RDB$USER <> (select first 1 "
+             "RDB$OWNER_NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'TTN') order by 1")))
+        logins << r.value(0).toString();
+    return logins;
+}
+
 void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
 {
     statements_run().clear();
@@ -341,9 +369,17 @@ void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
         return;
     if (std::any_of(planned.cbegin(), planned.cend(), changes_schema) && !may_change_schema(db))
         throw SchemaOutOfDate(db.connection().userName(), planned);
+    // A table made again (TTN_TIME) or made new has no grants yet: the
+    // logins of Zire get theirs, as zire-setup --create-login gave them.
+    const QStringList logins = zire_logins(db);
     Pass pass{db};
     pass.progress = progress;
     pass.go();
+    if (!std::any_of(planned.cbegin(), planned.cend(), changes_schema))
+        return;
+    for (const QString &login : logins)
+        for (const QString &grant : login_grants(db, login))
+            db.exec(grant);
 }
 
 } // namespace zire

@@ -41,6 +41,14 @@ QStringList planned_upgrade(Database &db);
 // the owner of Zire's tables.
 bool may_change_schema(Database &db);
 
+// What Zire does at run time and nothing else, for Zire's own login `user`:
+// reading and writing every table of the schema, running its procedures,
+// using its generators. No DDL, no user management.
+QStringList login_grants(Database &db, const QString &user);
+// The users who read TTN other than SYSDBA and the tables' owner: the logins
+// of Zire, whose grants the upgrade renews on what it made.
+QStringList zire_logins(Database &db);
+
 // The statements the last run_schema_upgrade ran besides its tests, in order
 // (for the log of a test or a benchmark).
 const QStringList &last_upgrade_statements();

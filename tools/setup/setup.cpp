@@ -268,24 +268,6 @@ QString generated_password(int length)
     return p;
 }
 
-// What Zire does at run time, and nothing else: reading and writing its
-// tables (the working ones too) and running its procedures. No DDL, no users.
-QStringList grants_for(zire::Database &db, const QString &user)
-{
-    QStringList grants;
-    for (const QSqlRecord &r : db.select(QStringLiteral(
-             "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-             "and RDB$VIEW_BLR is null order by 1")))
-        grants << QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(r.value(0).toString(), user);
-    for (const QSqlRecord &r : db.select(QStringLiteral(
-             "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
-        grants << QStringLiteral("grant execute on procedure %1 to %2").arg(r.value(0).toString(), user);
-    for (const QSqlRecord &r : db.select(QStringLiteral(
-             "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
-        grants << QStringLiteral("grant usage on generator %1 to %2").arg(r.value(0).toString(), user);
-    return grants;
-}
-
 int create_login(const QString &connection, const QString &requested)
 {
     // The name goes into DDL, where nothing can be bound: a plain identifier only.
@@ -319,7 +301,7 @@ int create_login(const QString &connection, const QString &requested)
         db.exec(QStringLiteral("create user %1 password '%2'").arg(name, password));
         try {
             zire::SqlTransaction tr(db);
-            for (const QString &grant : grants_for(db, name)) {
+            for (const QString &grant : zire::login_grants(db, name)) {
                 QSqlQuery q(db.connection());
                 if (!q.exec(grant))
                     throw zire::DbError(q.lastError().databaseText());
