@@ -100,7 +100,7 @@ SnapshotWork::SnapshotWork(QSqlDatabase c)
     if (!c.isOpen() || !c.driver())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
     const QVariant handle = c.driver()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != sizeof(FB_API_HANDLE))
+    if (!handle.isValid() || handle.metaType().sizeOf() != qsizetype(sizeof(FB_API_HANDLE)))
         throw DbError(QStringLiteral("QIBASE: no attachment handle"));
     std::memcpy(&attachment_, handle.constData(), sizeof attachment_);
     Status st;
