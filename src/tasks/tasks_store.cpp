@@ -317,7 +317,7 @@ bool mark_task_deleted(int task_number, QSqlDatabase connection)
 
 QString task_taken_message(int task_number)
 {
-    return QStringLiteral("Задание № %1 уже записывается или записано в пульт с другого компьютера.\n"
+    return QStringLiteral("Задание № %1 уже записывается в пульт, записано или удалено на другом компьютере.\n"
                           "Изменения не внесены.")
         .arg(task_number);
 }

@@ -91,7 +91,7 @@ TEST_F(EditTest, DeleteMarksTheTaskAndItsTankCars)
 // Another PC wrote the task into its console while this one had it open.
 TEST_F(EditTest, ATaskAnotherPcGotToFirstIsNeitherDeletedNorOverwritten)
 {
-    const QString taken = "Задание № 1 уже записывается или записано в пульт с другого компьютера.\n"
+    const QString taken = "Задание № 1 уже записывается в пульт, записано или удалено на другом компьютере.\n"
                           "Изменения не внесены.";
     run(capture, task_edit_window(), [&](QDialog &d) {
         auto *list = child<ui::RowList>(d, "DBGrid1");
