@@ -131,6 +131,7 @@ QList<qint64> &durations()
 // One pass over the steps: either it runs them, or (planning) it only
 // notes what it would run, changing nothing.
 struct Pass {
+    Pass(Database &d, bool plan) : db(d), planning(plan) {}
     Database &db;
     bool planning = false;
     QStringList planned;
@@ -311,8 +312,7 @@ const QList<qint64> &last_upgrade_durations_ms()
 
 QStringList planned_upgrade(Database &db)
 {
-    Pass pass{db};
-    pass.planning = true;
+    Pass pass(db, true);
     pass.go();
     return pass.planned;
 }
@@ -372,7 +372,7 @@ void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
     // A table made again (TTN_TIME) or made new has no grants yet: the
     // logins of Zire get theirs, as zire-setup --create-login gave them.
     const QStringList logins = zire_logins(db);
-    Pass pass{db};
+    Pass pass(db, false);
     pass.progress = progress;
     pass.go();
     if (!std::any_of(planned.cbegin(), planned.cend(), changes_schema))

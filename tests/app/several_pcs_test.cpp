@@ -22,7 +22,7 @@ using namespace zire::test;
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int code = -1;
     QString out;
     QString err;
@@ -30,7 +30,7 @@ struct Run {
 
 // A tool of the build run as the server's administrator runs it: the
 // administrator's login in Firebird's own ISC_USER and ISC_PASSWORD.
-Run as_administrator(const QString &tool, const QStringList &args)
+ToolRun as_administrator(const QString &tool, const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,7 +38,7 @@ Run as_administrator(const QString &tool, const QStringList &args)
     env.insert("ISC_PASSWORD", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog"));
     p.setProcessEnvironment(env);
     p.start(build_dir() + "/" + tool, args);
-    Run r;
+    ToolRun r;
     if (!p.waitForFinished(110000)) {
         p.kill();
         p.waitForFinished();
@@ -94,7 +94,7 @@ public:
         }
     }
     QString name() const { return name_; }
-    Run made;
+    ToolRun made;
     DbCredentials credentials{"", ""};
 
 private:
@@ -172,7 +172,7 @@ TEST(ZireLogin, CreateLoginPrintsTwoIniLinesAndTheLoginMayDoWhatZireDoesAndNoMor
     db.close();
 
     // The name goes into DDL: anything but a plain identifier is refused before the server is asked.
-    const Run odd = as_administrator("zire-setup", {"--database", connection, "--create-login", "x; drop table TTN"});
+    const ToolRun odd = as_administrator("zire-setup", {"--database", connection, "--create-login", "x; drop table TTN"});
     EXPECT_NE(odd.code, 0);
     EXPECT_TRUE(odd.out.isEmpty());
 }
@@ -234,7 +234,7 @@ TEST(ZireLogin, AnOutOfDateSchemaStopsStartUpUntilTheAdministratorUpgradesIt)
     EXPECT_EQ(db.scalar("select count(*) from POSTAV where KODSEND=-1").toInt(), 0);
     db.close();
 
-    const Run upgrade = as_administrator("zire-setup", {"--database", connection, "--upgrade"});
+    const ToolRun upgrade = as_administrator("zire-setup", {"--database", connection, "--upgrade"});
     ASSERT_EQ(upgrade.code, 0) << upgrade.err.toStdString();
     EXPECT_TRUE(upgrade.out.contains("zire-setup: drop table TTN_TIME\n")) << upgrade.out.toStdString();
     EXPECT_TRUE(upgrade.out.endsWith("zire-setup: " + connection + " is up to date\n")) << upgrade.out.toStdString();
@@ -269,7 +269,7 @@ TEST(SeveralPcs, TwoProcessesFormingAtOnceEachGetTheirOwnNumbersAndCars)
 {
     if (!server_listening())
         GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050";
-    const Run bench = as_administrator("zire-pcs-bench", {"--pcs", "2", "--tasks", "10"});
+    const ToolRun bench = as_administrator("zire-pcs-bench", {"--pcs", "2", "--tasks", "10"});
     EXPECT_EQ(bench.code, 0) << bench.out.toStdString() << bench.err.toStdString();
     EXPECT_TRUE(bench.out.contains("checked: every task number distinct, every car stored once under its own task"))
         << bench.out.toStdString();

@@ -107,7 +107,8 @@ TEST(IniFile, IsWrittenReadableByItsOwnerOnly)
         ini.setValue(ini_section, "ErrDate", "0");
         ASSERT_TRUE(ini.save());
         EXPECT_EQ(mode(), 0600);
-        if (c.before >= 0)
+        if (c.before >= 0) {
             EXPECT_TRUE(read_file(path).startsWith(kept));
+        }
     }
 }
