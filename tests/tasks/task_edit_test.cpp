@@ -113,9 +113,11 @@ TEST_F(EditTest, ATaskAnotherPcGotToFirstIsNeitherDeletedNorOverwritten)
         sql("update TTN set PRIZN=1 where NUMTTN=1");
         entry->tankCarEdit->setText("21");
         entry->nextRecord();
+        capture.answer(true); // "Сохранять текущую запись?" of the last record
         entry->saveTask();
     });
     run(capture, task_edit_window(), [&](QDialog &) { task_edit_window()->continueTask(); });
+    EXPECT_EQ(capture.questions, QStringList{"Сохранять текущую запись?"});
     EXPECT_EQ(capture.messages, QStringList{taken});
     EXPECT_EQ(dump("select NUMTTN,PRIZN,KOL_TC from TTN where NUMTTN=1"), QStringList{"1|1|2"});
     EXPECT_EQ(dump("select NUMZ,NUM_TC,PRIZN_TC from TTN_TC where NUMTTN=1 order by NUMZ"),
