@@ -132,13 +132,18 @@ TEST(ZireLogin, CreateLoginPrintsTwoIniLinesAndTheLoginMayDoWhatZireDoesAndNoMor
 
     Database &db = Database::current();
     db.open(connection, login.credentials);
-    // Another PC's connection: over TCP, and encrypted as the server requires.
-    const auto attachment = db.select("select MON$REMOTE_PROTOCOL, MON$WIRE_ENCRYPTED, MON$USER from "
-                                      "MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    // Another PC's connection: over TCP, logged in by SRP (whose session key
+    // the wire encryption uses), and encrypted as the server requires.
+    // Firebird 3's MON$ATTACHMENTS has no wire columns yet (they come with
+    // Firebird 4); the attachment's own SYSTEM context tells it.
+    const auto attachment = db.select("select MON$REMOTE_PROTOCOL, MON$AUTH_METHOD, MON$USER, "
+                                      "RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') from MON$ATTACHMENTS "
+                                      "where MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     ASSERT_EQ(attachment.size(), 1);
     EXPECT_TRUE(attachment[0].value(0).toString().startsWith("TCP"));
-    EXPECT_EQ(attachment[0].value(1).toInt(), 1);
+    EXPECT_EQ(attachment[0].value(1).toString().trimmed(), "Srp");
     EXPECT_EQ(attachment[0].value(2).toString().trimmed(), login.name());
+    EXPECT_EQ(attachment[0].value(3).toString(), "TRUE");
 
     // It forms a task, stores a result, reads and prints.
     EXPECT_NO_THROW(run_schema_upgrade(db)); // up to date: nothing to do, nothing refused

@@ -300,11 +300,12 @@ int create_login(const QString &connection, const QString &requested)
         // The password is letters and digits only, so it cannot leave its quotes.
         db.exec(QStringLiteral("create user %1 password '%2'").arg(name, password));
         try {
+            const QStringList grants = zire::login_grants(db, name);
             zire::SqlTransaction tr(db);
-            for (const QString &grant : zire::login_grants(db, name)) {
+            for (const QString &grant : grants) {
                 QSqlQuery q(db.connection());
                 if (!q.exec(grant))
-                    throw zire::DbError(q.lastError().databaseText());
+                    throw zire::DbError(grant + QLatin1Char('\n') + q.lastError().text());
             }
             tr.commit();
         } catch (const zire::DbError &) {
