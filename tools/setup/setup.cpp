@@ -312,7 +312,9 @@ int create_login(const QString &connection, const QString &requested)
             // No login with half its rights.
             try {
                 db.exec(QStringLiteral("drop user %1").arg(name));
-            } catch (const zire::DbError &) {
+            } catch (const zire::DbError &e) {
+                err() << "zire-setup: the login " << name << " has no rights and could not be dropped:\n"
+                      << e.text() << Qt::endl;
             }
             throw;
         }
