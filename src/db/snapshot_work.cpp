@@ -99,9 +99,12 @@ SnapshotWork::SnapshotWork(QSqlDatabase c)
 {
     if (!c.isOpen() || !c.driver())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
+    // Only Qt's Firebird driver hands out the client library's attachment
+    // handle, an unsigned int as FB_API_HANDLE is on this platform.
     const QVariant handle = c.driver()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != qsizetype(sizeof(FB_API_HANDLE)))
-        throw DbError(QStringLiteral("QIBASE: no attachment handle"));
+    if (c.driverName() != QLatin1String("QIBASE") || !handle.isValid()
+        || handle.metaType() != QMetaType::fromType<FB_API_HANDLE>())
+        throw DbError(QStringLiteral("Соединение с базой данных не поддерживает транзакцию архивации"));
     std::memcpy(&attachment_, handle.constData(), sizeof attachment_);
     Status st;
     isc_start_transaction(st.v, &transaction_, 1, &attachment_, short(sizeof snapshot_tpb), snapshot_tpb);
