@@ -28,14 +28,19 @@ struct ToolRun {
     QString err;
 };
 
-// A tool of the build run as the server's administrator runs it: the
-// administrator's login in Firebird's own ISC_USER and ISC_PASSWORD.
-ToolRun as_administrator(const QString &tool, const QStringList &args)
+// A tool of the build run as the server's administrator runs it (the
+// administrator's login in Firebird's own ISC_USER and ISC_PASSWORD), or, not
+// as the administrator, with the INI file's login alone.
+ToolRun run_tool(const QString &tool, const QStringList &args, bool administrator)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ISC_USER", "SYSDBA");
-    env.insert("ISC_PASSWORD", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog"));
+    env.remove("ISC_USER");
+    env.remove("ISC_PASSWORD");
+    if (administrator) {
+        env.insert("ISC_USER", "SYSDBA");
+        env.insert("ISC_PASSWORD", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog"));
+    }
     p.setProcessEnvironment(env);
     p.start(build_dir() + "/" + tool, args);
     ToolRun r;
@@ -49,6 +54,8 @@ ToolRun as_administrator(const QString &tool, const QStringList &args)
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
+
+ToolRun as_administrator(const QString &tool, const QStringList &args) { return run_tool(tool, args, true); }
 
 DbCredentials administrator() { return {"SYSDBA", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog")}; }
 
@@ -180,6 +187,37 @@ TEST(ZireLogin, CreateLoginPrintsTwoIniLinesAndTheLoginMayDoWhatZireDoesAndNoMor
     const ToolRun odd = as_administrator("zire-setup", {"--database", connection, "--create-login", "x; drop table TTN"});
     EXPECT_NE(odd.code, 0);
     EXPECT_TRUE(odd.out.isEmpty());
+}
+
+// A new calibration type adds a GTAB column, which Zire's login may not do:
+// zire-gtab --import says the administrator must run it, and he can.
+TEST(ZireLogin, ImportingACalibrationTableIsLeftToTheAdministrator)
+{
+    if (!server_listening())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050";
+    TempHome home;
+    const QString connection = serve(home, install_database(home));
+    Login login(connection);
+    ASSERT_EQ(login.made.code, 0) << login.made.err.toStdString();
+    {
+        IniFile ini(ini_path());
+        ini.setValue(ini_section, "DbUser", login.credentials.user);
+        ini.setValue(ini_section, "DbPassword", login.credentials.password);
+        ASSERT_TRUE(ini.save());
+    }
+    const QStringList args{"--import", source_dir() + "/db/calibration_sample.csv", "--database", connection};
+    const ToolRun refused_run = run_tool("zire-gtab", args, false);
+    EXPECT_EQ(refused_run.code, 1);
+    EXPECT_TRUE(refused_run.err.contains(
+        "zire-gtab: the login " + login.name()
+        + " may not change the structure of the database; the server's administrator must run zire-gtab --import "
+          "with ISC_USER and ISC_PASSWORD in the environment\nzire-gtab: nothing written\n"))
+        << refused_run.err.toStdString();
+    EXPECT_FALSE((refused_run.out + refused_run.err).contains(login.credentials.password));
+
+    const ToolRun imported = as_administrator("zire-gtab", args);
+    EXPECT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("zire-gtab: imported type ")) << imported.out.toStdString();
 }
 
 TEST(ZireLogin, AnOutOfDateSchemaStopsStartUpUntilTheAdministratorUpgradesIt)
