@@ -1,5 +1,6 @@
-// zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing,
-// and on request an empty measurements store (IZ.mdb, table TDATA).
+// zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing
+// (with the training set on request), and on request an empty measurements
+// store (IZ.mdb, table TDATA).
 #include "database.h"
 #include "paths.h"
 
@@ -23,6 +24,8 @@
 namespace {
 
 const char *const scripts[] = {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"};
+// Products, suppliers, custodian, bailor and station for the training road.
+const char *const training_script = "04_training.sql";
 
 QTextStream &err()
 {
@@ -46,7 +49,7 @@ QString sql_literal(const QString &text)
 
 // Builds the database under a temporary name beside the target and moves it
 // into place only when every script has run, so a failed run leaves nothing.
-int create_database(const QString &target, const QString &sql_dir, const QString &isql)
+int create_database(const QString &target, const QString &sql_dir, const QString &isql, bool training)
 {
     // A name that links to a file not made yet: the database goes where it points.
     const QFileInfo named(target);
@@ -69,7 +72,10 @@ int create_database(const QString &target, const QString &sql_dir, const QString
 
     QByteArray script = "set sql dialect 3;\ncreate database " + sql_literal(part).toUtf8()
         + " user 'SYSDBA' page_size 8192 default character set WIN1251;\n";
-    for (const char *name : scripts) {
+    QList<const char *> names(std::begin(scripts), std::end(scripts));
+    if (training)
+        names << training_script;
+    for (const char *name : names) {
         const QByteArray text = script_text(sql_dir, QString::fromLatin1(name));
         if (text.isEmpty()) {
             err() << "zire-setup: script " << name << " not found" << Qt::endl;
@@ -117,7 +123,8 @@ int create_database(const QString &target, const QString &sql_dir, const QString
         err() << "zire-setup: cannot move the new database to " << target << Qt::endl;
         return fail();
     }
-    QTextStream(stdout) << "zire-setup: created " << target << Qt::endl;
+    QTextStream(stdout) << "zire-setup: created " << target << (training ? " with the training set" : "")
+                        << Qt::endl;
     return 0;
 }
 
@@ -221,7 +228,8 @@ int main(int argc, char **argv)
     const QCommandLineOption database_opt({QStringLiteral("d"), QStringLiteral("database")},
         QStringLiteral("Database file to create (default: Zire.gdb in the data folder)."), QStringLiteral("path"));
     const QCommandLineOption sql_opt(QStringLiteral("sql-dir"),
-        QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql (default: the scripts built in)."),
+        QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql and 04_training.sql (default: the "
+                       "scripts built in)."),
         QStringLiteral("dir"));
     const QCommandLineOption isql_opt(QStringLiteral("isql"),
         QStringLiteral("Firebird's isql program (default: isql-fb or isql on PATH)."), QStringLiteral("program"));
@@ -229,7 +237,10 @@ int main(int argc, char **argv)
         QStringLiteral("Creates an empty measurements store (table TDATA) at this path instead; an existing file is "
                        "refused."),
         QStringLiteral("path"));
-    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt});
+    const QCommandLineOption training_opt(QStringLiteral("training"),
+        QStringLiteral("Fills the new database with a training set (products, two suppliers, custodian, bailor, "
+                       "station); an existing database is left as it is."));
+    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt, training_opt});
     cli.process(app);
     if (cli.isSet(store_opt))
         return create_measurements_store(cli.value(store_opt));
@@ -249,5 +260,5 @@ int main(int argc, char **argv)
         return 1;
     }
     zire::prepare_firebird_environment();
-    return create_database(target, cli.value(sql_opt), isql);
+    return create_database(target, cli.value(sql_opt), isql, cli.isSet(training_opt));
 }
