@@ -196,7 +196,11 @@ void RowList::setCurrentRow(int row)
     const QModelIndex i = model_->index(row, 0);
     setCurrentIndex(i);
     selectRow(row);
+    // Into view row-wise only: the columns the operator scrolled to stay in
+    // sight (the corrected mass after "Сохранить" in the correction window).
+    const int across = horizontalScrollBar()->value();
     scrollTo(i);
+    horizontalScrollBar()->setValue(across);
 }
 
 bool RowList::locate(const QString &column, int value)
