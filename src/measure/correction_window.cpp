@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -111,6 +112,7 @@ CorrectionWindow::CorrectionWindow(QWidget *parent) : ZDialog(QStringLiteral("TF
     supplierCombo = named<QComboBox>("ComboBox1", this);
     supplierCombo->setEditable(true);
     supplierCombo->setInsertPolicy(QComboBox::NoInsert);
+    supplierCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     supplierKeys = named<QComboBox>("ComboBox2", this);
     supplierKeys->setVisible(false);
     waybillCaption = named<QLabel>("Label9", QStringLiteral("№ наклад.:"), this);
@@ -297,12 +299,16 @@ void CorrectionWindow::save()
         const bool densityGiven = densityEdit->isModified() || densityReference() != shownReference;
         if (densityEdit->isEnabled() && densityGiven && !saveDensity(row))
             return;
+        // The corrected car stays selected and in view, with the columns the
+        // operator looked at, so the new density and mass are seen at once.
+        const int across = carList->horizontalScrollBar()->value();
         reopenCars();
         for (int i = 0; i < carList->rowCount(); ++i)
             if (carList->cell(i, 0) == row.number) {
                 carList->setCurrentRow(i);
                 break;
             }
+        carList->horizontalScrollBar()->setValue(across);
         showCar();
     });
 }

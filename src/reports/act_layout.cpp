@@ -2,6 +2,7 @@
 #include "act_layout.h"
 
 #include "number_text.h"
+#include "row_list.h"
 
 #include <QSqlRecord>
 
@@ -160,7 +161,10 @@ Band detail_band(const QSqlRecord &row)
     Band b(4.0);
     for (int i = 0; i < act_columns().size(); ++i) {
         const ActColumn &c = act_columns()[i];
-        const QString text = value_text(row, c.field);
+        // The waybill temperature is kept in tenths; the act prints it in
+        // degrees beside the measured one.
+        const QString text =
+            c.field == QLatin1String("T_NAK") ? ui::degrees_from_tenths(row, c.field) : value_text(row, c.field);
         if (i == seal_column)
             b.wrapped(c.field, seal_left(), 0, seal_width(), 4.0, text, small, centred);
         else

@@ -82,7 +82,7 @@ void OperatorChoiceWindow::continueToEntry()
     }
     TaskEntryWindow *entry = task_entry_window();
     entry->prepareNewTask(nameEdit->text());
-    entry->showModal();
+    entry->openModal();
     close();
 }
 

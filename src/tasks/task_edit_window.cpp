@@ -80,7 +80,8 @@ void TaskEditWindow::continueTask()
         return;
     TaskEntryWindow *entry = task_entry_window();
     entry->prepareEditing(number, fio);
-    entry->showModal();
+    if (!entry->openModal())
+        db_work([] { clear_working_table(); }); // the window that empties it never opened
 }
 
 void TaskEditWindow::deleteTask()

@@ -83,6 +83,8 @@ TaskEntryWindow::TaskEntryWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_t
     typeNumberLabel->hide();
 
     supplierCombo = named<QComboBox>("ComboBox2", this);
+    // As wide as the longest supplier's name, whenever the list is filled.
+    supplierCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     supplierKeys = named<QComboBox>("ComboBox3", this);
     supplierKeys->hide();
     waybillEdit = named<QLineEdit>("Edit2", this);
@@ -192,6 +194,10 @@ TaskEntryWindow::TaskEntryWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_t
         ui::on_every_key(w, [this, w](QKeyEvent *e) { return fieldKey(w, e); });
     for (QLineEdit *e : {heightEdit, temperatureEdit, densityEdit, massEdit})
         e->installEventFilter(new FocusOutFilter(e, [this, e] { leaveNumberField(e); }));
+    // Pasted and dropped text meets the rules of the typing filter too.
+    for (QLineEdit *e : {heightEdit, densityEdit, massEdit})
+        ui::accept_only(e, QStringLiteral("[0-9]*\\.?[0-9]*"));
+    ui::accept_only(temperatureEdit, QStringLiteral("-?[0-9]*\\.?[0-9]*"));
     ui::on_keys(productList, [this](int key) {
         if (key != Qt::Key_Return)
             return false;
@@ -203,6 +209,15 @@ TaskEntryWindow::TaskEntryWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_t
             return false;
         pickType();
         return true;
+    });
+    // A double-click picks a row as Enter does.
+    connect(productList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        productList->setCurrentRow(i.row());
+        pickProduct();
+    });
+    connect(typeList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        typeList->setCurrentRow(i.row());
+        pickType();
     });
 }
 
@@ -314,7 +329,13 @@ void TaskEntryWindow::pickProduct()
                                     "разделе <Установки>-><Нефтепродукты>"));
         return;
     }
-    productNameLabel->setText(refdata::varchar_text(*row, QStringLiteral("NAMENP")));
+    showPickedProduct(*row);
+}
+
+void TaskEntryWindow::showPickedProduct(const QSqlRecord &row)
+{
+    productNameLabel->setText(refdata::varchar_text(row, QStringLiteral("NAMENP")));
+    picked_product_key_ = ui::int_of(row, QStringLiteral("KODNP"), -1);
 }
 
 void TaskEntryWindow::pickType()
@@ -324,6 +345,29 @@ void TaskEntryWindow::pickType()
         return;
     typeNameLabel->setText(text_of(*row, QStringLiteral("NAME")));
     typeNumberLabel->setText(text_of(*row, QStringLiteral("NUM")));
+}
+
+bool TaskEntryWindow::openModal()
+{
+    // A record needs a product and a supplier: say where they are added
+    // before the operator types a whole record in vain.
+    QStringList missing;
+    const bool read = db_work([&] {
+        if (refdata::live_products().isEmpty())
+            missing << QStringLiteral(
+                "Список нефтепродуктов пуст! Необходимо добавить их в разделе <Установки>-><Нефтепродукты>");
+        if (refdata::live_suppliers().isEmpty())
+            missing << QStringLiteral(
+                "Список поставщиков пуст! Необходимо добавить их в разделе <Установки>-><Поставщики>");
+    });
+    if (!read)
+        return false;
+    if (!missing.isEmpty()) {
+        show_message(missing.join(QLatin1Char('\n')));
+        return false;
+    }
+    showModal();
+    return true;
 }
 
 void TaskEntryWindow::prepareToShow()
@@ -376,6 +420,7 @@ void TaskEntryWindow::clearRecordFields()
         e->clear();
     sealCombo->setCurrentIndex(-1);
     productNameLabel->clear();
+    picked_product_key_ = -1;
     typeNameLabel->clear();
     typeNumberLabel->clear();
 }
@@ -405,7 +450,7 @@ void TaskEntryWindow::showRecord()
         sealCombo->setCurrentIndex(sealCombo->findText(text_of(r, QStringLiteral("PLOMBA"))));
         productList->locate(QStringLiteral("KODNP"), ui::int_of(r, QStringLiteral("KODNP"), -1));
         if (const QSqlRecord *p = productList->current())
-            productNameLabel->setText(refdata::varchar_text(*p, QStringLiteral("NAMENP")));
+            showPickedProduct(*p);
         const QString type = text_of(r, QStringLiteral("TIP_TC"));
         // An exact match, or the list stays on its row (a simplified task's
         // placeholder "  " matches no type).
@@ -429,8 +474,7 @@ TankCarRecord TaskEntryWindow::recordOnScreen() const
 {
     TankCarRecord r;
     r.task_number = taskNumber();
-    if (const QSqlRecord *p = productList->current())
-        r.product_key = ui::int_of(*p, QStringLiteral("KODNP"));
+    r.product_key = picked_product_key_;
     r.tank_car = tankCarEdit->text();
     r.type_name = typeNameLabel->text();
     r.type_number = typeNumberLabel->text().toInt();
@@ -540,7 +584,12 @@ void TaskEntryWindow::previousRecord()
         return;
     const bool blank = tankCarEdit->text().isEmpty() || typeNameLabel->text().isEmpty()
         || productNameLabel->text().isEmpty();
-    if (recordCountLabel->text() == recordNumberLabel->text() && blank) {
+    bool stored = false;
+    if (!db_work([&] { stored = working_record(current_record_).has_value(); }))
+        return;
+    // Only a new record is given up: a stored one goes through the checks
+    // instead, so the counters never drop a row TTN_TIME still holds.
+    if (recordCountLabel->text() == recordNumberLabel->text() && blank && !stored) {
         // The unfinished last record is given up; TTN_TIME never held it.
         --current_record_;
         --record_count_;

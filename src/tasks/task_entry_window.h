@@ -26,6 +26,10 @@ public:
     void prepareNewTask(const QString &operator_name);
     void prepareEditing(int task_number, const QString &operator_name);
 
+    // Shows the window modally, unless there is no product or no supplier to
+    // pick: then it says where to add them and stays closed (false).
+    bool openModal();
+
     void prepareToShow() override;
     void afterClose() override;
 
@@ -44,6 +48,8 @@ public:
     bool leaveNumberField(QLineEdit *field);
 
     int currentRecord() const { return current_record_; }
+    // KODNP of the product that Label6 shows (-1 when none is picked).
+    int pickedProductKey() const { return picked_product_key_; }
     int recordCount() const { return record_count_; }
     int taskNumber() const;
 
@@ -79,11 +85,15 @@ private:
     TankCarRecord recordOnScreen() const;
     bool fieldKey(QWidget *field, QKeyEvent *e);
     bool numberTyped(QLineEdit *field, const QString &text) const;
+    void showPickedProduct(const QSqlRecord &row);
 
     int current_record_ = 1;
     int record_count_ = 1;
     int max_records_ = 100;
     int task_number_ = 0;     // mode 1: the edited task
+    // What is stored is what Label6 shows, never the row the product list's
+    // cursor happens to stand on (arrows, clicks and type-ahead move it).
+    int picked_product_key_ = -1;
     QString confirmed_number_; // a tank-car number kept despite its check digit
     QList<QWidget *> chain_;
 };

@@ -97,14 +97,6 @@ QDateEdit *date_picker(const char *name, QWidget *parent)
     return d;
 }
 
-// The drawn words are wider than their titles ("Част.завершено", "Снято
-// оператором"): every column but the last, which takes the spare width, fits its rows.
-void fit_columns(ui::RowList *list)
-{
-    for (int c = 0; c + 1 < list->model()->columnCount(); ++c)
-        list->resizeColumnToContents(c);
-}
-
 qint32 task_number(const QSqlRecord &task) { return ui::int_of(task, QStringLiteral("NUMTTN")); }
 
 } // namespace
@@ -240,7 +232,6 @@ void TaskListWindow::reopenTasks(std::optional<qint32> stand_on)
         else
             taskList->load(rows);
     });
-    fit_columns(taskList);
     showTankCarsOfTaskRow();
 }
 
@@ -258,7 +249,6 @@ void TaskListWindow::showTankCars(qint32 task)
 {
     tankCarList->clear();
     db_work([&] { tankCarList->load(listed_tank_cars(task)); });
-    fit_columns(tankCarList);
 }
 
 // Taking tank cars off -------------------------------------------------------------

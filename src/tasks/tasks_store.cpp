@@ -279,12 +279,11 @@ void load_task_for_editing(int task_number)
         "POG_PROC", "POG_M", "KODSEND", "N_NAKLAD"};
     with_conflict_retry(shared_connection(), [&](Work &w) {
         w.run(QStringLiteral("delete from TTN_TIME"));
-        // In their order of entry, so the edited task keeps its order.
-        QSqlQuery cars = w.run(QStringLiteral("select * from  TTN_TC where NUMTTN=:N order by NUMZ"),
-                               {{key("N"), task_number}});
-        QList<QSqlRecord> rows;
-        while (cars.next())
-            rows.append(cars.record());
+        // In their order of entry, so the edited task keeps its order. A fetch
+        // that stops on an error throws: a task loaded in part would be saved
+        // with its other cars deleted.
+        const Rows rows = w.rows(QStringLiteral("select * from  TTN_TC where NUMTTN=:N order by NUMZ"),
+                                 {{key("N"), task_number}});
         const QString columns = copied.join(QLatin1Char(','));
         QStringList marks;
         for (const QString &c : copied)

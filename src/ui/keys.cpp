@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace zire::ui {
 
@@ -41,8 +43,16 @@ bool is_editing_key(int key)
 
 } // namespace
 
+void accept_only(QLineEdit *edit, const QString &pattern)
+{
+    // A text that does not match is refused whole: stripping the foreign
+    // characters of "1 234,5" would leave a different number.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
 void digits_only(QLineEdit *edit)
 {
+    accept_only(edit, QStringLiteral("[0-9]*"));
     edit->installEventFilter(new KeyFilter(edit, [](QKeyEvent *e) {
         if (e->key() == Qt::Key_Backspace || is_editing_key(e->key()))
             return false;

@@ -10,8 +10,13 @@ class QKeyEvent;
 
 namespace zire::ui {
 
-// Digit-only field: passes Backspace and "0123456789" only.
+// Digit-only field: passes Backspace and "0123456789" only, typed or
+// pasted, dropped or put in by an input method.
 void digits_only(QLineEdit *edit);
+// Refuses any text that does not match `pattern` whole, whichever way it
+// enters the field (paste, context menu, drag-and-drop): a key filter sees
+// only key presses. Text the program sets is kept as it is.
+void accept_only(QLineEdit *edit, const QString &pattern);
 // A drop-down list that swallows typing (the choice is made with the mouse or arrows).
 void swallow_typing(QComboBox *combo);
 // Calls `handler` with every key pressed in `widget`, before the widget

@@ -74,6 +74,50 @@ TEST(Setup, MakesTheDatabaseWhereALinkToAMissingFilePoints)
     Database::current().close();
 }
 
+// The training road's database: products with the codes the simulator
+// measures by, two suppliers, custodian, bailor and station; an existing
+// database stays as it is, asked or not.
+TEST(Setup, TrainingFillsANewDatabaseOnly)
+{
+    TempHome home;
+    const QString path = home.data("Zire.gdb");
+    RunResult r = run_setup({"--training"});
+    ASSERT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_EQ(r.output.trimmed(), "zire-setup: created " + path + " with the training set");
+
+    Database &db = Database::current();
+    db.open(path, {});
+    const auto rows = [&db](const QString &sql) {
+        QStringList out;
+        for (const QSqlRecord &row : db.select(sql)) {
+            QStringList cells;
+            for (int i = 0; i < row.count(); ++i)
+                cells << row.value(i).toString().trimmed();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows("select KODNP,NAMENP,CODENP from NP where DEL=0 order by KODNP"),
+              (QStringList{"1|Дизельное топливо летнее|0001", "2|Керосин ТС-1|0002", "3|Бензин АИ-92|0003",
+                           "4|Дизельное топливо зимнее|0004", "5|Бензин АИ-95|0006"}));
+    EXPECT_EQ(rows("select KODSEND,NAMESEND from POSTAV where DEL=0 order by KODSEND"),
+              (QStringList{"1|АО \"Волжский НПЗ\"", "2|ООО \"Сибнефтетранс\""}));
+    EXPECT_EQ(rows("select PR,NAMEX from XRAN order by PR"),
+              (QStringList{"1|Нефтебаза \"Учебная\"", "2|ООО \"Топливная компания\""}));
+    EXPECT_EQ(rows("select NAMESTN from STN"), QStringList{"Энск-Сортировочная"});
+    // The placeholder rows are there as in any supplied database.
+    EXPECT_EQ(rows("select KODNP from NP where DEL=1"), QStringList{"-1"});
+    EXPECT_EQ(rows("select KODSEND from POSTAV where DEL=1"), QStringList{"-1"});
+    db.exec("delete from STN");
+    db.close();
+
+    const QByteArray before = read_file(path);
+    r = run_setup({"--training"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output.trimmed(), "zire-setup: " + path + " exists, left as it is");
+    EXPECT_EQ(read_file(path), before);
+}
+
 TEST(Setup, AFailingScriptLeavesNoDatabaseBehind)
 {
     TempHome home;

@@ -24,12 +24,15 @@ namespace {
 const QDate today = QDate::currentDate();
 
 // Task 7 with two tank cars of waybill "N-1" from Лукойл: the example car
-// (M 52000, M_NAK 52100) and one without waybill mass and with a broken seal.
+// (M 52000, M_NAK 52100, 12.4 degrees by the waybill, stored in tenths) and
+// one without waybill mass, with a broken seal and -3.5 degrees.
 void seed_example(const QString &tasks = "TTN", const QString &cars = "TTN_TC")
 {
     add_task({.number = 7, .cars = 2}, tasks);
-    add_car({.task = 7, .number = "00000012"}, cars);
-    add_car({.task = 7, .number = "00000011", .m = 41000.25, .m_nak = 0, .seal = "неисправна", .position = 2}, cars);
+    add_car({.task = 7, .number = "00000012", .t_nak = 124}, cars);
+    add_car({.task = 7, .number = "00000011", .m = 41000.25, .t_nak = -35, .m_nak = 0, .seal = "неисправна",
+             .position = 2},
+            cars);
 }
 
 ActConsignment example(Source source = Source::Current)
@@ -48,9 +51,9 @@ TEST(ActStore, TheActComputesTheDeviationAndBothAllowancesForCarsWithWaybillMass
     // Cars in the order of the tank-car query; the car without waybill mass keeps NULL deviations.
     EXPECT_EQ(dump("select NUM_TC,TIP_TC,HF,T,P,V,M,M_NAK,T_NAK,P_NAK,H_NAK,M_WT,NUM_PK,PLOMBA,OT_F,OT_SI,OT_EU "
                    "from REPAKTP order by NUM_TC desc"),
-              (QStringList{"00000012|66|2800.5|12.3|830.4|62620.1|52000|52100|12|831|2801|<null>|П-7|исправна|-100|"
+              (QStringList{"00000012|66|2800.5|12.3|830.4|62620.1|52000|52100|124|831|2801|<null>|П-7|исправна|-100|"
                            "260.5|7.29",
-                           "00000011|66|2800.5|12.3|830.4|62620.1|41000.25|0|12|831|2801|<null>|П-7|неисправна|<null>|"
+                           "00000011|66|2800.5|12.3|830.4|62620.1|41000.25|0|-35|831|2801|<null>|П-7|неисправна|<null>|"
                            "<null>|<null>"}));
     ASSERT_EQ(act.rows.size(), 2);
     EXPECT_EQ(text_of(act.rows[0], "NUM_TC"), "00000012");
@@ -177,7 +180,7 @@ TEST(ActWindow, DetailsShowEveryCarOfTheWaybillAndNothingWithoutAConsignment)
             EXPECT_EQ(v->supplierKey, "1");
             EXPECT_EQ(shown(v->carList).size(), 3);
             EXPECT_EQ(shown(v->carList).first(),
-                      "00000012|66|Бензин АИ-92|2801|2800.5|831|830.4|12|12.3|62620.1|52100|52000|0");
+                      "00000012|66|Бензин АИ-92|2801|2800.5|831|830.4|12.4|12.3|62620.1|52100|52000|0");
         });
         w->detailsButton->click();
         // A period without readings: tasks listed, no consignment, nothing to show or print.
@@ -216,6 +219,7 @@ TEST(ActLayout, TheSmallActItemByItem)
                             Expect{"QRLabel22", "Лукойл", 114.3, 43.9},
                             Expect{"QRLabel15", "N-1", 211.7, 43.9},
                             Expect{"NUM_TC", "00000012", 11.1, 57.9 + 27.5},
+                            Expect{"T_NAK", "12.4", 114.8, 57.9 + 27.5},
                             Expect{"OT_F", "-100", 227.0, 57.9 + 27.5},
                             Expect{"OT_SI", "260.5", 246.1, 57.9 + 27.5},
                             Expect{"OT_EU", "7.29", 263.0, 57.9 + 27.5},
@@ -285,7 +289,7 @@ TEST(ActLayout, ThePdfReadsBackWithCaptionsValuesAndTotals)
     for (const QString &line : text.split('\n'))
         if (line.contains("00000012"))
             row = line.simplified();
-    EXPECT_TRUE(row.contains("00000012 66 2801 2800.5 831 830.4 12 12.3 62620.1 52100 52000")) << row.toStdString();
+    EXPECT_TRUE(row.contains("00000012 66 2801 2800.5 831 830.4 12.4 12.3 62620.1 52100 52000")) << row.toStdString();
     EXPECT_TRUE(row.endsWith("-100 260.5 7.29")) << row.toStdString();
     QString broken_seal;
     for (const QString &line : text.split('\n'))

@@ -1,4 +1,5 @@
 // Operator task window and simplified task window against a real database.
+#include "field_input.h"
 #include "keys.h"
 #include "short_task_windows.h"
 #include "state.h"
@@ -62,9 +63,13 @@ struct CountCase {
     const char *typed;
     const char *message; // empty: saved
     int tank_cars;
+    bool pasted = false; // put in with Ctrl+V rather than typed
 };
 
-void PrintTo(const CountCase &c, std::ostream *os) { *os << "count '" << c.typed << "'"; }
+void PrintTo(const CountCase &c, std::ostream *os)
+{
+    *os << "count '" << c.typed << "'" << (c.pasted ? " pasted" : "");
+}
 
 class SimplifiedCounts : public ShortTaskTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -77,7 +82,9 @@ TEST_P(SimplifiedCounts, SavedWithPlaceholderTankCarsOrRefused)
         EXPECT_EQ(focus(d), "Edit1");
         EXPECT_EQ(child<QLabel>(d, "Label2")->text(), "99999999");
         auto *count = child<QLineEdit>(d, "Edit1");
-        for (const char *k = c.typed; *k; ++k)
+        if (c.pasted)
+            paste_text(count, c.typed);
+        for (const char *k = c.typed; *k && !c.pasted; ++k)
             ui::press_key(count, Qt::Key_A, QString(QLatin1Char(*k)));
         w->saveTask();
         EXPECT_EQ(d.isVisible(), *c.message != 0);
@@ -106,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimplifiedCounts,
                          ::testing::Values(CountCase{"0", "", 0}, CountCase{"1a2", "", 12}, CountCase{"99", "", 99},
                                            CountCase{"100", "Количество цистерн не может быть больше 99!", 0},
                                            CountCase{"999", "Количество цистерн не может быть больше 99!", 0},
-                                           CountCase{"x", "Введите количество цистерн", 0}));
+                                           CountCase{"x", "Введите количество цистерн", 0},
+                                           CountCase{"12", "", 12, true},
+                                           CountCase{"abc", "Введите количество цистерн", 0, true},
+                                           CountCase{"-5", "Введите количество цистерн", 0, true}));
 
 TEST_F(ShortTaskTest, ADatabaseFailureIsShownAndTheWindowStaysOpen)
 {

@@ -165,6 +165,21 @@ TEST_F(EditTest, ContinueEditsTheTaskAndSavesItUnderItsNumber)
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
+// Every car or none: a reading of the task's cars that fails half-way shows
+// the database message and opens nothing, so no save can drop the cars left
+// unread.
+TEST_F(EditTest, ACarReadingThatFailsHalfWayLoadsNoCar)
+{
+    sql("alter table TTN_TC add BROKEN computed by (1 / (NUMZ - 2))"); // the second car cannot be read
+    run(capture, task_edit_window(), [&](QDialog &) { task_edit_window()->continueTask(); });
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith("Проблемы обращения к БД Zire.gdb! \n")) << capture.messages[0].toStdString();
+    EXPECT_EQ(capture.shown, QStringList{"TF_ttnedit"});
+    EXPECT_EQ(working_record_count(), 0);
+    EXPECT_EQ(dump("select NUMZ,NUM_TC from TTN_TC where NUMTTN=1 order by NUMZ"),
+              (QStringList{"1|00000011", "2|00000012"}));
+}
+
 TEST_F(EditTest, ASimplifiedTaskOpensWithItsPlaceholdersAndLeavingKeepsIt)
 {
     TaskEntryWindow *entry = task_entry_window();

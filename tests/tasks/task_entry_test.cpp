@@ -1,5 +1,6 @@
 // Operator window, entry window and view window of a standard task, driven
 // headless against a real database.
+#include "field_input.h"
 #include "keys.h"
 #include "operator_choice_window.h"
 #include "task_entry_window.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace zire;
 using namespace zire::tasks;
@@ -236,6 +238,30 @@ TEST_F(EntryTest, BlankLastRecordIsGivenUpAndLeftOutOfTheSavedTask)
     EXPECT_EQ(dump(cars).size(), 3);
 }
 
+// "Предыдущая" gives up a new blank record only: an emptied record that
+// TTN_TIME holds goes through the checks, so the counters, the working rows
+// and the saved task keep agreeing.
+TEST_F(EntryTest, AStoredLastRecordIsNeverDroppedByPrevious)
+{
+    run_entry(capture, [&](QDialog &d) {
+        enter_records(1, 3);
+        entry()->previousRecord(); // blank 4 given up: record 3 on screen, stored
+        EXPECT_EQ(counters(), "3/3");
+        entry()->tankCarEdit->clear();
+        entry()->previousRecord();
+        EXPECT_EQ(capture.messages, QStringList{"Введите № цистерны"});
+        EXPECT_EQ(focus(d), "Edit1");
+        EXPECT_EQ(counters(), "3/3");
+        EXPECT_EQ(working_record_count(), 3);
+        entry()->deleteRecord(); // the way to drop it
+        EXPECT_EQ(counters(), "2/2");
+        capture.answer(true);
+        entry()->saveTask();
+    });
+    EXPECT_EQ(dump(ttn), QStringList{"41|2|1|Иванов И.И.|0|-1|0|0|today"});
+    EXPECT_EQ(dump("select NUMZ,NUM_TC from TTN_TC order by NUMZ"), (QStringList{"1|00000001", "2|00000002"}));
+}
+
 TEST_F(EntryTest, DeleteRenumbersTheRecordsAfterIt)
 {
     run_entry(capture, [&](QDialog &d) {
@@ -443,6 +469,75 @@ TEST_F(EntryTest, ProductCodeCheckAndEnterOnTheLists)
                                             "его в разделе <Установки>-><Нефтепродукты>"});
 }
 
+// What is stored is the product Label6 shows: a refused pick keeps the
+// earlier one, and the list's cursor moved after the pick (arrows, type-ahead)
+// changes nothing. A double-click picks a row as Enter does.
+TEST_F(EntryTest, TheProductStoredIsTheOnePicked)
+{
+    const auto double_click = [](ui::RowList *list, int row) {
+        const QModelIndex at = list->model()->index(row, 0);
+        // As the system delivers it: a click, then the second press as a double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+    };
+    run_entry(capture, [&](QDialog &) {
+        fill("1", 1, 1); // "Дизельное топливо", KODNP 2
+        entry()->productList->setCurrentRow(2); // "Керосин", code 12A4
+        ui::press_key(entry()->productList, Qt::Key_Return);
+        EXPECT_EQ(entry()->productNameLabel->text(), "Дизельное топливо");
+        entry()->nextRecord();
+        fill("2", 1, 0); // "Бензин АИ-92", KODNP 1
+        ui::press_key(entry()->productList, Qt::Key_Down);
+        ui::press_key(entry()->productList, Qt::Key_M, "М"); // type-ahead onto "Мазут"
+        EXPECT_EQ(entry()->productList->currentRow(), 3);
+        EXPECT_EQ(entry()->productNameLabel->text(), "Бензин АИ-92");
+        entry()->nextRecord();
+        entry()->tankCarEdit->setText("3");
+        double_click(entry()->typeList, 2);    // "9049"
+        double_click(entry()->productList, 3); // "Мазут", KODNP 4
+        EXPECT_EQ(entry()->typeNameLabel->text(), "9049");
+        EXPECT_EQ(entry()->productNameLabel->text(), "Мазут");
+        entry()->nextRecord();
+        EXPECT_EQ(dump("select NUM_Z,KODNP,TIP_TC from TTN_TIME order by NUM_Z"),
+                  (QStringList{"1|2|869", "2|1|869", "3|4|9049"}));
+        // A stored record shown again carries its own product as the pick.
+        entry()->previousRecord(); // blank 4 given up
+        entry()->previousRecord();
+        EXPECT_EQ(entry()->pickedProductKey(), 1);
+        entry()->productList->setCurrentRow(3);
+        entry()->previousRecord();
+        EXPECT_EQ(dump("select NUM_Z,KODNP from TTN_TIME order by NUM_Z"), (QStringList{"1|2", "2|1", "3|4"}));
+    });
+    EXPECT_EQ(capture.messages, QStringList{"Данный вид топлива имеет некорректный код! Необходимо скорректировать "
+                                            "его в разделе <Установки>-><Нефтепродукты>"});
+}
+
+// Pasted (Ctrl+V, the context menu) and dropped text meets the rules the
+// typing filter keeps; a text that breaks them is refused whole.
+TEST_F(EntryTest, PastedAndDroppedNumbersMeetTheTypingRules)
+{
+    struct Case {
+        const char *field, *before, *put, *after;
+    };
+    run_entry(capture, [&](QDialog &d) {
+        for (const auto put : {&paste_text, &drop_text}) {
+            for (const Case &c : {Case{"Edit4", "", "2500.5", "2500.5"}, Case{"Edit4", "", "abc", ""},
+                                  Case{"Edit4", "", "-5", ""}, Case{"Edit5", "", "-5", "-5"},
+                                  Case{"Edit5", "", "5-", ""}, Case{"Edit5", "1", "-5", "1"},
+                                  Case{"Edit6", "", "830,5", ""}, Case{"Edit6", "830.", "5.", "830."},
+                                  Case{"Edit7", "", "100000", "100000"}, Case{"Edit7", "", "1e5", ""}}) {
+                SCOPED_TRACE(std::string(c.field) + " '" + c.put + "' into '" + c.before + "'");
+                auto *field = child<QLineEdit>(d, c.field);
+                field->setText(c.before);
+                field->end(false);
+                put(field, c.put);
+                EXPECT_EQ(field->text(), c.after);
+            }
+        }
+    });
+    EXPECT_TRUE(capture.messages.isEmpty());
+}
+
 TEST_F(EntryTest, CheckDigitOfAnEightDigitNumberIsAskedOnce)
 {
     const QString q = "Контрольная цифра номера цистерны не сходится. Оставить номер?";
@@ -520,6 +615,9 @@ TEST_F(EntryTest, ViewWindowListsTheStoredRecordsWithSupplierAndProduct)
     run_entry(capture, [&](QDialog &) {
         fill("1");
         entry()->heightEdit->setText("2500.5");
+        entry()->temperatureEdit->setText("-125.0"); // tenths of a degree, shown in degrees
+        entry()->densityEdit->setText("831.0");
+        entry()->massEdit->setText("100000.0"); // a round figure in plain decimals, not "1e+05"
         entry()->nextRecord();
         fill("2", 0, 1);
         entry()->nextRecord();
@@ -530,11 +628,40 @@ TEST_F(EntryTest, ViewWindowListsTheStoredRecordsWithSupplierAndProduct)
             EXPECT_EQ(child<QLabel>(v, "Label1")->text(), "Задание № 41");
             auto *list = child<ui::RowList>(v, "DBGrid1");
             EXPECT_EQ(list->model()->headerData(6, Qt::Horizontal).toString(), "Уровеь взлива(по нак.)");
-            EXPECT_EQ(shown(list), QStringList{"Лукойл|Н-1|Бензин АИ-92|00000001|869||2500.5|||"});
+            EXPECT_EQ(shown(list), QStringList{"Лукойл|Н-1|Бензин АИ-92|00000001|869||2500.5|-12.5|831|100000"});
             ui::press_key(list, Qt::Key_Space, " ");
             EXPECT_FALSE(v.isVisible());
         });
         entry()->viewTask();
     });
     EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
+// Without a product or a supplier no record can be stored: the operator is
+// told where to add them before the entry window opens.
+TEST(EntryWithoutReferenceData, SaysWhereToAddProductsAndSuppliersAndOpensNothing)
+{
+    DbHome home;
+    Capture capture;
+    const QString no_products =
+        "Список нефтепродуктов пуст! Необходимо добавить их в разделе <Установки>-><Нефтепродукты>";
+    const QString no_suppliers = "Список поставщиков пуст! Необходимо добавить их в разделе <Установки>-><Поставщики>";
+    const auto continue_as = [&](const char *name) {
+        run(capture, operator_choice_window(), [&](QDialog &d) {
+            child<QLineEdit>(d, "Edit2")->setText(name);
+            operator_choice_window()->continueToEntry();
+            EXPECT_FALSE(d.isVisible());
+        });
+    };
+    continue_as("Сидоров С.С.");
+    EXPECT_EQ(capture.messages, QStringList{no_products + "\n" + no_suppliers});
+    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(1,'Лукойл',0)");
+    continue_as("Сидоров С.С.");
+    EXPECT_EQ(capture.messages.last(), no_products);
+    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(1,'Бензин АИ-92','0092',0)");
+    sql("delete from POSTAV");
+    continue_as("Сидоров С.С.");
+    EXPECT_EQ(capture.messages.last(), no_suppliers);
+    EXPECT_EQ(capture.shown, (QStringList{"TF_koltc", "TF_koltc", "TF_koltc"}));
+    EXPECT_TRUE(dump("select * from TTN").isEmpty());
 }

@@ -1,6 +1,7 @@
-// zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing,
-// on request an empty measurements store (IZ.mdb, table TDATA), and for the
-// server's administrator the upgrade of the schema and Zire's own login.
+// zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing
+// (with the training set on request), on request an empty measurements store
+// (IZ.mdb, table TDATA), and for the server's administrator the upgrade of the
+// schema and Zire's own login.
 #include "database.h"
 #include "paths.h"
 #include "upgrade.h"
@@ -28,6 +29,8 @@
 namespace {
 
 const char *const scripts[] = {"01_schema.sql", "02_procedures.sql", "03_gtab.sql"};
+// Products, suppliers, custodian, bailor and station for the training road.
+const char *const training_script = "04_training.sql";
 
 QTextStream &err()
 {
@@ -51,7 +54,7 @@ QString sql_literal(const QString &text)
 
 // Builds the database under a temporary name beside the target and moves it
 // into place only when every script has run, so a failed run leaves nothing.
-int create_database(const QString &target, const QString &sql_dir, const QString &isql)
+int create_database(const QString &target, const QString &sql_dir, const QString &isql, bool training)
 {
     // A name that links to a file not made yet: the database goes where it points.
     const QFileInfo named(target);
@@ -74,7 +77,10 @@ int create_database(const QString &target, const QString &sql_dir, const QString
 
     QByteArray script = "set sql dialect 3;\ncreate database " + sql_literal(part).toUtf8()
         + " user 'SYSDBA' page_size 8192 default character set WIN1251;\n";
-    for (const char *name : scripts) {
+    QList<const char *> names(std::begin(scripts), std::end(scripts));
+    if (training)
+        names << training_script;
+    for (const char *name : names) {
         const QByteArray text = script_text(sql_dir, QString::fromLatin1(name));
         if (text.isEmpty()) {
             err() << "zire-setup: script " << name << " not found" << Qt::endl;
@@ -122,7 +128,8 @@ int create_database(const QString &target, const QString &sql_dir, const QString
         err() << "zire-setup: cannot move the new database to " << target << Qt::endl;
         return fail();
     }
-    QTextStream(stdout) << "zire-setup: created " << target << Qt::endl;
+    QTextStream(stdout) << "zire-setup: created " << target << (training ? " with the training set" : "")
+                        << Qt::endl;
     return 0;
 }
 
@@ -343,7 +350,8 @@ int main(int argc, char **argv)
                        "--create-login a Firebird connection string (host:path, or an alias) as well."),
         QStringLiteral("path"));
     const QCommandLineOption sql_opt(QStringLiteral("sql-dir"),
-        QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql (default: the scripts built in)."),
+        QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql and 04_training.sql (default: the "
+                       "scripts built in)."),
         QStringLiteral("dir"));
     const QCommandLineOption isql_opt(QStringLiteral("isql"),
         QStringLiteral("Firebird's isql program (default: isql-fb or isql on PATH)."), QStringLiteral("program"));
@@ -359,7 +367,10 @@ int main(int argc, char **argv)
                        "rights Zire needs, as the server's administrator (ISC_USER, ISC_PASSWORD); prints the INI lines "
                        "DbUser= and DbPassword= on standard output."),
         QStringLiteral("NAME"));
-    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt, upgrade_opt, login_opt});
+    const QCommandLineOption training_opt(QStringLiteral("training"),
+        QStringLiteral("Fills the new database with a training set (products, two suppliers, custodian, bailor, "
+                       "station); an existing database is left as it is."));
+    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt, upgrade_opt, login_opt, training_opt});
     cli.process(app);
     if (cli.isSet(store_opt))
         return create_measurements_store(cli.value(store_opt));
@@ -385,5 +396,5 @@ int main(int argc, char **argv)
         return 1;
     }
     zire::prepare_firebird_environment();
-    return create_database(target, cli.value(sql_opt), isql);
+    return create_database(target, cli.value(sql_opt), isql, cli.isSet(training_opt));
 }
