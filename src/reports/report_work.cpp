@@ -5,12 +5,14 @@ namespace zire::reports {
 
 void ensure_working_table(QSqlDatabase c, const QString &table, const QString &create)
 {
-    Work w(c);
-    const Rows found = w.rows(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :T"),
-                              {{QStringLiteral("T"), table}});
-    if (found.isEmpty())
-        w.run(create);
-    w.commit();
+    with_reconnect(c, [&] {
+        Work w(c);
+        const Rows found = w.rows(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :T"),
+                                  {{QStringLiteral("T"), table}});
+        if (found.isEmpty())
+            w.run(create);
+        w.commit();
+    });
 }
 
 } // namespace zire::reports

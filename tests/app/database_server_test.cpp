@@ -1,12 +1,16 @@
 // The INI key "Database": start-up opens the server it names instead of the local file.
 #include "app_fixture.h"
+#include "../tasks/tasks_fixture.h"
 #include "inifile.h"
+#include "server_relay.h"
+#include "short_task_windows.h"
 #include "paths.h"
 #include "text1251.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 
 
 using namespace zire;
@@ -81,5 +85,67 @@ TEST(DatabaseKey, AServerThatDoesNotAnswerIsNamedInTheDatabaseMessage)
     EXPECT_GT(capture.messages[0].size(), db_problem_message(server + "\n").size()); // the driver's text follows
     EXPECT_FALSE(Database::current().isOpen());
     EXPECT_TRUE(from_cp1251(read_file(home.data("Prot.txt"))).endsWith("Ошибка открытия БД Zire.gdb при загрузке.\n"));
+    w.finish();
+}
+
+TEST(DatabaseKey, TasksAreSavedAgainAfterTheServerRestartsOrComesBack)
+{
+    if (!server_listening())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/firebird-server.sh starts one)";
+    StartupHome home([] {
+        add_current_console(6, "COM9", 5, 0);
+        Database::current().exec("delete from NUMTTN");
+        Database::current().exec("insert into NUMTTN values(41)");
+    });
+    skip_first_start_dialogs(home);
+    ServerRelay relay;
+    const QString served = serve_database(home, home.data("Zire.gdb"));
+    write_ini({{"Database", relay.connection_string(served)},
+               {"DbPassword", qEnvironmentVariable("ZIRE_DB_PASSWORD", "quietfrog")}});
+
+    ui::Capture capture;
+    MainWindow w;
+    w.start();
+    ASSERT_TRUE(Database::current().isOpen()) << capture.messages.join("|").toStdString();
+    capture.messages.clear();
+    const auto save_simplified_task = [&](const QString &count) {
+        tasks::SimplifiedTaskWindow *s = tasks::simplified_task_window();
+        run(capture, s, [&](QDialog &d) {
+            child<QLineEdit>(d, "Edit1")->setText(count);
+            s->saveTask();
+        });
+    };
+    const QString saved = "Задание сохранено";
+    const QString tasks = "select NUMTTN,KOL_TC,(select count(*) from TTN_TC c where c.NUMTTN=t.NUMTTN) from TTN t "
+                          "order by NUMTTN";
+
+    // The server's guardian starts it again at once.
+    save_simplified_task("2");
+    relay.cut();
+    save_simplified_task("3");
+    EXPECT_EQ(capture.messages, (QStringList{saved, saved}));
+    EXPECT_EQ(dump(tasks), (QStringList{"41|2|2", "42|3|3"}));
+
+    // The server stays down a while: today's message, and the window stays
+    // open for another try.
+    capture.messages.clear();
+    relay.go_down();
+    save_simplified_task("4");
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith(db_problem_message("")) && capture.messages[0].contains("127.0.0.1"))
+        << capture.messages[0].toStdString();
+    relay.come_back();
+    save_simplified_task("4");
+    EXPECT_EQ(capture.messages.mid(1), QStringList{saved});
+    EXPECT_EQ(dump(tasks), (QStringList{"41|2|2", "42|3|3", "43|4|4"}));
+
+    const QString name = relay.connection_string(served);
+    QStringList said;
+    for (const QString &line : from_cp1251(read_file(home.data("Prot.txt"))).split('\n'))
+        if (line.contains(" БД " + name))
+            said << line.mid(20);
+    EXPECT_EQ(said, (QStringList{"Потеряно соединение с БД " + name + ".", "Соединение с БД " + name + " восстановлено.",
+                                 "Потеряно соединение с БД " + name + ".",
+                                 "Соединение с БД " + name + " восстановлено."}));
     w.finish();
 }
