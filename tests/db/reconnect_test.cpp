@@ -171,7 +171,7 @@ TEST_F(Served, ACommitThatMetTheLossIsNeverRunAgain)
     EXPECT_EQ(log_messages(home), (QStringList{lost(), back()}));
 }
 
-TEST_F(Served, AWrongStatementOrAConflictOpensNothingAgain)
+TEST_F(Served, AWrongStatementOrValueOpensNothingAgain)
 {
     EXPECT_THROW(db().exec("insert into NO_SUCH_TABLE values(1)"), DbError);
     EXPECT_THROW(db().exec("insert into STN values('Слишком длинное имя станции, какого не бывает, "
