@@ -126,17 +126,20 @@ TEST(DatabaseKey, TasksAreSavedAgainAfterTheServerRestartsOrComesBack)
     EXPECT_EQ(capture.messages, (QStringList{saved, saved}));
     EXPECT_EQ(dump(tasks), (QStringList{"41|2|2", "42|3|3"}));
 
-    // The server stays down a while: today's message, and the window stays
-    // open for another try.
+    // The server stays down a while: today's message, once for the number
+    // the window shows on opening and once for the save, and the window
+    // stays open for another try.
     capture.messages.clear();
     relay.go_down();
     save_simplified_task("4");
-    ASSERT_EQ(capture.messages.size(), 1);
-    EXPECT_TRUE(capture.messages[0].startsWith(db_problem_message("")) && capture.messages[0].contains("127.0.0.1"))
-        << capture.messages[0].toStdString();
+    ASSERT_EQ(capture.messages.size(), 2) << capture.messages.join("|").toStdString();
+    for (const QString &m : capture.messages)
+        EXPECT_TRUE(m.startsWith(db_problem_message("Error opening database\nUnable to complete network request to host "
+                                                    "\"127.0.0.1\".")))
+            << m.toStdString();
     relay.come_back();
     save_simplified_task("4");
-    EXPECT_EQ(capture.messages.mid(1), QStringList{saved});
+    EXPECT_EQ(capture.messages.mid(2), QStringList{saved});
     EXPECT_EQ(dump(tasks), (QStringList{"41|2|2", "42|3|3", "43|4|4"}));
 
     const QString name = relay.connection_string(served);
