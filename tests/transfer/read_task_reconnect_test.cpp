@@ -19,13 +19,15 @@ TEST(ReadingReconnects, EveryRecordIsStoredOnceAndTheTaskCompletes)
                              {"51234570", "9049", "0050"},
                              {"7345", "869", "0092"}};
     ReadingYard y;
-    // The yard's database moves to the server, reached through a relay.
+    // The yard's database on the server, reached through a relay: a copy the
+    // embedded engine never had (it keeps a file it had from the server).
     Database::current().close();
     ServerRelay relay;
-    const QString served = serve_database(y.home, y.home.data("Zire.gdb"));
+    const QString served = serve_database(y.home);
     DbCredentials login;
     login.password = qEnvironmentVariable("ZIRE_DB_PASSWORD", login.password);
     Database::current().open(relay.connection_string(served), login);
+    seed_reference_data();
     add_task(7, 1, cars);
     ASSERT_TRUE(write_to_console(1, 7, cars));
     ASSERT_EQ(y.sim->command("measure"), "ok measured 5");
@@ -65,8 +67,8 @@ TEST(ReadingReconnects, EveryRecordIsStoredOnceAndTheTaskCompletes)
 
     EXPECT_GE(cuts, 2);
     EXPECT_EQ(y.capture.messages, QStringList{"Чтение завершено!"});
-    EXPECT_EQ(dump("select NUM_TC,PRIZN_TC from TTN_TC where NUMTTN=7 order by NUMZ"),
-              (QStringList{"51234567|2", "51234568|2", "73456781|2", "51234570|2", "7345|2"}));
+    EXPECT_EQ(dump("select NUM_TC,PRIZN_TC from TTN_TC where NUMTTN=7 order by NUM_TC"),
+              (QStringList{"51234567|2", "51234568|2", "51234570|2", "7345|2", "73456781|2"}));
     EXPECT_EQ(dump("select NUM_Z,NUM_TC from TTN_TIME_P order by NUM_Z"),
               (QStringList{"1|51234567", "2|51234568", "3|73456781", "4|51234570", "5|7345"}));
     EXPECT_EQ(dump("select PRIZN,KOL_TC from TTN where NUMTTN=7"), QStringList{"3|5"});
