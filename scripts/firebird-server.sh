@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs (when missing) and starts a Firebird 3 server on this machine and
-# gives its SYSDBA the database password of Zire (ZIRE_DB_PASSWORD, default
-# "quietfrog"). Safe to run again: a running server is left running.
+# gives its SYSDBA the test password (ZIRE_DB_PASSWORD, default "quietfrog"),
+# which the test suite logs in with. "--keep-password" (a depot's server)
+# leaves SYSDBA the password the package gave it. Safe to run again: a
+# running server is left running.
 set -euo pipefail
+
+keep_password=0
+[ "${1:-}" = --keep-password ] && keep_password=1
 
 password="${ZIRE_DB_PASSWORD:-quietfrog}"
 sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo -n)
@@ -23,6 +28,11 @@ if ! listening; then
     /usr/sbin/fbguard -daemon -forever -pidfile /run/firebird3.0/firebird.pid
   for _ in $(seq 1 50); do listening && break; sleep 0.2; done
   listening || { echo "firebird-server: the server did not start" >&2; exit 1; }
+fi
+
+if [ "$keep_password" = 1 ]; then
+  echo "firebird-server: Firebird 3 server listening on localhost:3050"
+  exit 0
 fi
 
 # The security database takes no remote connections; the password is set

@@ -7,7 +7,10 @@
    are kept apart by KEYLOCK instead: the adding transaction first updates
    its table's row there, so the second waits and then reads the new max. The database's default character set is WIN1251, so
    columns added later by the upgrade ("add ERRORS varchar(20)") are WIN1251
-   too. REPTTN and REPAKTP are created by the program itself. */
+   too. TTN_TIME, the task being entered, is a global temporary table: each
+   connection, that is each PC, sees only the rows it wrote itself. The
+   report tables are made here and by the upgrade, never at run time: Zire's
+   own login may not create tables. */
 
 /* Reference data */
 
@@ -191,8 +194,9 @@ create table NUMTTN (
   NUMTTN   integer
 );
 
-/* The task being entered: NUM_Z in place of NUMZ, PRIZN in place of PRIZN_TC. */
-create table TTN_TIME (
+/* The task being entered: NUM_Z in place of NUMZ, PRIZN in place of PRIZN_TC.
+   Rows live as long as the connection that wrote them. */
+create global temporary table TTN_TIME (
   NUM_Z     integer,
   NUMTTN    numeric(9,0),
   KODNP     integer,
@@ -231,9 +235,11 @@ create table TTN_TIME (
   N_NAKLAD  varchar(20) character set WIN1251,
   DATEZ     date,
   TIMEZ     char(8) character set WIN1251
-);
+) on commit preserve rows;
 
-/* Results being read from the console. */
+/* Results being read from the console. An ordinary table: a reading broken
+   off by a crash goes on from these rows after the restart. Each PC reads
+   the task its console holds and touches only that task's rows (NUMTTN). */
 create table TTN_TIME_P (
   NUM_Z    integer,
   KODNP    integer,
@@ -255,6 +261,47 @@ create table TTN_TIME_P (
   ERRORS   varchar(20) character set WIN1251,
   DATEZ    date,
   TIMEZ    char(8) character set WIN1251
+);
+
+/* The report on completed tasks and the acceptance act, each emptied,
+   filled and read back by one PC in one transaction. */
+create table REPTTN (
+  DATE1    date,
+  TIME1    char(8),
+  NUMTTN   numeric(9),
+  KOL_TC   numeric(3),
+  TIP_BD   varchar(15) character set WIN1251,
+  FIO      varchar(50) character set WIN1251,
+  NAMENP   varchar(30) character set WIN1251,
+  NUM_TC   varchar(9) character set WIN1251,
+  TIP_TC   varchar(9) character set WIN1251,
+  HF       numeric(12,1),
+  T        numeric(12,1),
+  P        numeric(12,1),
+  V        numeric(12,1),
+  M        numeric(12,1),
+  POG_PROC numeric(12,2),
+  POG_M    numeric(12,1)
+);
+
+create table REPAKTP (
+  NUM_TC   varchar(9) character set WIN1251,
+  TIP_TC   varchar(9) character set WIN1251,
+  HF       numeric(12,2),
+  T        numeric(12,2),
+  P        numeric(12,2),
+  V        numeric(12,2),
+  M        numeric(12,2),
+  M_NAK    numeric(12,2),
+  T_NAK    numeric(12,2),
+  P_NAK    numeric(12,2),
+  H_NAK    numeric(12,2),
+  M_WT     numeric(12,2),
+  NUM_PK   varchar(20) character set WIN1251,
+  PLOMBA   char(11),
+  OT_F     numeric(8,2),
+  OT_SI    numeric(8,2),
+  OT_EU    numeric(8,2)
 );
 
 /* Lists pick tasks by state and date, and every view of a task reads its

@@ -180,10 +180,26 @@ void run_startup(MainWindow &window)
             return;
         setTaskCounter();
         openPortAndCheckLink(window);
+    } catch (const SchemaOutOfDate &e) {
+        // Nothing was changed; working on an old schema would fail halfway
+        // through some later window, so the program does not start at all.
+        ui::show_message(schema_out_of_date_message(e.user(), Database::current().databaseName()));
+        write_log(QStringLiteral("БД Zire.gdb требует обновления структуры, у пользователя нет прав на него.\n"));
+        Database::current().close();
+        window.requestEnd();
     } catch (const DbError &e) {
         ui::show_message(db_problem_message(e.text()));
         write_log(QStringLiteral("Ошибка открытия БД Zire.gdb при загрузке.\n"));
     }
+}
+
+QString schema_out_of_date_message(const QString &user, const QString &database)
+{
+    return QStringLiteral("Структура БД Zire.gdb устарела, а пользователь %1 не может её обновить.\n"
+                          "Администратор сервера должен выполнить:\n"
+                          "zire-setup --database %2 --upgrade\n"
+                          "Программа будет закрыта.")
+        .arg(user, database);
 }
 
 } // namespace zire

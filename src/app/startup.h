@@ -13,6 +13,10 @@ class MainWindow;
 // message is shown and logged, and the port stays closed.
 void run_startup(MainWindow &window);
 
+// Shown when the schema needs an upgrade that `user` may not make; names the
+// administrator's command for `database`. The program then ends.
+QString schema_out_of_date_message(const QString &user, const QString &database);
+
 // The steps, in their order.
 namespace startup {
 

@@ -68,6 +68,10 @@ bool IniFile::save() const
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // The file holds the database password: its owner's alone, also when an
+    // older file (whose rights the new one would inherit) was wider.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     f.write(bytes());
     return f.commit();
 }

@@ -12,7 +12,8 @@ public:
     explicit IniFile(QString path);
     // Reads the file; a missing file is an empty one.
     void load();
-    // Writes the file back; false when it cannot be written.
+    // Writes the file back, readable and writable by its owner only (mode
+    // 0600); false when it cannot be written.
     bool save() const;
     // What load reads and save writes, without the file.
     void parse(const QByteArray &bytes);

@@ -3,12 +3,20 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace zire {
 
 namespace {
 
-enum class Kind { Placeholder, Column, Table, Always };
+// Working: a working table that must be a global temporary table keeping
+// its rows until the connection ends (an ordinary one of an older release is
+// dropped, its rows being scratch, and made again). FioType: the archive's
+// FIO column, altered only while its type differs.
+enum class Kind { Placeholder, Column, Table, Working, FioType };
 
 struct Step {
     Kind kind;
@@ -18,9 +26,40 @@ struct Step {
     const char *fill;      // run after the statement, when given
 };
 
+const char *const ttn_time_create =
+    "create global temporary table TTN_TIME (NUM_Z integer, NUMTTN numeric(9,0), KODNP integer, "
+    "NUM_TC varchar(9) character set WIN1251, TIP_TC varchar(9) character set WIN1251, PRIZN integer, DATE1 date, "
+    "TIME1 char(8) character set WIN1251, DD integer, MM integer, YYYY integer, HH integer, NN integer, "
+    "HF numeric(15,3), HW numeric(15,3), T numeric(15,3), P numeric(15,3), V numeric(15,3), M numeric(15,3), "
+    "NUMTIP_TC integer, NUM_PK varchar(20) character set WIN1251, H_NAK numeric(15,3), T_NAK numeric(15,3), "
+    "P_NAK numeric(15,3), M_NAK numeric(15,3), PLOMBA varchar(11) character set WIN1251, V1 numeric(15,3), "
+    "M1 numeric(15,3), VW numeric(15,3), POG_PROC numeric(15,4), POG_M numeric(15,3), PRIZ_HW numeric(2,0), "
+    "PRIZ_P numeric(2,0), P_20 double precision, KODSEND numeric(9,0), N_NAKLAD varchar(20) character set WIN1251, "
+    "DATEZ date, TIMEZ char(8) character set WIN1251) on commit preserve rows";
+
+const char *const repttn_create =
+    "create table REPTTN (DATE1 date, TIME1 char(8), NUMTTN numeric(9), KOL_TC numeric(3), "
+    "TIP_BD varchar(15) character set WIN1251, FIO varchar(50) character set WIN1251, "
+    "NAMENP varchar(30) character set WIN1251, NUM_TC varchar(9) character set WIN1251, "
+    "TIP_TC varchar(9) character set WIN1251, HF numeric(12,1), T numeric(12,1), P numeric(12,1), "
+    "V numeric(12,1), M numeric(12,1), POG_PROC numeric(12,2), POG_M numeric(12,1))";
+
+const char *const repaktp_create =
+    "create table REPAKTP (NUM_TC varchar(9) character set WIN1251, "
+    "TIP_TC varchar(9) character set WIN1251, HF numeric(12,2), T numeric(12,2), P numeric(12,2), "
+    "V numeric(12,2), M numeric(12,2), M_NAK numeric(12,2), T_NAK numeric(12,2), P_NAK numeric(12,2), "
+    "H_NAK numeric(12,2), M_WT numeric(12,2), NUM_PK varchar(20) character set WIN1251, PLOMBA char(11), "
+    "OT_F numeric(8,2), OT_SI numeric(8,2), OT_EU numeric(8,2))";
+
 const Step steps[] = {
     {Kind::Placeholder, "TIPTC", "select * from TIPTC where NUM=0", "insert into TIPTC(NAME,NUM) values('    ',0)", nullptr},
     {Kind::Placeholder, "NP", "select * from NP where KODNP=-1", "insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)", nullptr},
+    // Each PC's working rows its own; made whole, so the column steps of
+    // TTN_TIME below find every column in place.
+    {Kind::Working, "TTN_TIME", nullptr, ttn_time_create, nullptr},
+    // The report tables, which an older program created at its first print.
+    {Kind::Table, "REPTTN", nullptr, repttn_create, nullptr},
+    {Kind::Table, "REPAKTP", nullptr, repaktp_create, nullptr},
     {Kind::Column, "TTN_TIME_P", "ERRORS", "alter table TTN_TIME_P add ERRORS varchar(20)", "update TTN_TIME_P set ERRORS=''"},
     {Kind::Column, "MSHTOK", "VERSPO", "alter table MSHTOK add VERSPO numeric(2,0)", "update MSHTOK set VERSPO=0"},
     {Kind::Column, "TTN_TC", "PRIZ_HW", "alter table TTN_TC add PRIZ_HW numeric(2,0)", "update TTN_TC set PRIZ_HW=1"},
@@ -49,7 +88,7 @@ const Step steps[] = {
     {Kind::Column, "TTN_TC", "N_NAKLAD", "alter table TTN_TC add N_NAKLAD varchar(20)", "update TTN_TC set N_NAKLAD=''"},
     {Kind::Column, "TTN_TCY", "N_NAKLAD", "alter table TTN_TCY add N_NAKLAD varchar(20)", "update TTN_TCY set N_NAKLAD=''"},
     {Kind::Column, "TTN_TIME", "N_NAKLAD", "alter table TTN_TIME add N_NAKLAD varchar(20)", nullptr},
-    {Kind::Always, "TTN_Y", nullptr, "alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251", nullptr},
+    {Kind::FioType, "TTN_Y", nullptr, "alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251", nullptr},
     {Kind::Column, "TTN_TC", "NUMZ", "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1"},
     {Kind::Column, "TTN_TCY", "NUMZ", "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1"},
     // The rows two PCs adding keys at once lock (see new_keys.h).
@@ -89,51 +128,163 @@ QList<qint64> &durations()
     return list;
 }
 
-// Told of each statement that changes an older database, before it runs;
-// the unconditional step of every start is not told.
-UpgradeProgress progress_hook;
+// One pass over the steps: either it runs them, or (planning) it only
+// notes what it would run, changing nothing.
+struct Pass {
+    Pass(Database &d, bool plan) : db(d), planning(plan) {}
+    Database &db;
+    bool planning = false;
+    QStringList planned;
+    // Told of each statement that changes an older database, before it runs.
+    UpgradeProgress progress;
 
-void run(Database &db, const QString &sql, bool tell = true)
-{
-    if (tell && progress_hook)
-        progress_hook(sql);
-    statements_run().append(sql);
-    QElapsedTimer t;
-    t.start();
-    db.exec(sql);
-    durations().append(t.elapsed());
-}
-
-bool yields_row(Database &db, const QString &sql)
-{
-    return !db.select(sql).isEmpty();
-}
-
-// Moves each column this upgrade adds (or an earlier program appended) to
-// just behind its predecessor in the current order. Columns the current
-// order does not know are left where they are.
-void restore_order(Database &db, const QString &table, const QStringList &added)
-{
-    const QStringList wanted = schema_columns(table);
-    QStringList present = db.columns(table);
-    for (const QString &column : wanted) {
-        if (!added.contains(column) || !present.contains(column))
-            continue;
-        int pred = -1;
-        for (int i = wanted.indexOf(column) - 1; i >= 0 && pred < 0; --i)
-            pred = present.indexOf(wanted[i]);
-        // 0-based place right behind the predecessor; a column that moves
-        // right leaves its old place, so the predecessor's index is its own.
-        const int current = present.indexOf(column);
-        const int target = current < pred ? pred : pred + 1;
-        if (current == target)
-            continue;
-        run(db, QStringLiteral("alter table %1 alter column %2 position %3").arg(table, column).arg(target + 1));
-        present = db.columns(table);
+    void run(const QString &sql)
+    {
+        if (planning) {
+            planned.append(sql);
+            return;
+        }
+        if (progress)
+            progress(sql);
+        statements_run().append(sql);
+        QElapsedTimer t;
+        t.start();
+        db.exec(sql);
+        durations().append(t.elapsed());
     }
+
+    // A test query; while planning, a test that cannot run (its table is
+    // still to be made) counts as failed.
+    bool yields_row(const QString &sql)
+    {
+        if (!planning)
+            return !db.select(sql).isEmpty();
+        try {
+            return !db.select(sql).isEmpty();
+        } catch (const DbError &) {
+            return false;
+        }
+    }
+
+    QStringList columns(const QString &table)
+    {
+        if (!planning)
+            return db.columns(table);
+        try {
+            return db.columns(table);
+        } catch (const DbError &) {
+            return {};
+        }
+    }
+
+    // Moves each column this upgrade adds (or an earlier program appended) to
+    // just behind its predecessor in the current order. Columns the current
+    // order does not know are left where they are.
+    void restore_order(const QString &table, const QStringList &added)
+    {
+        const QStringList wanted = schema_columns(table);
+        QStringList present = columns(table);
+        for (const QString &column : wanted) {
+            if (!added.contains(column) || !present.contains(column))
+                continue;
+            int pred = -1;
+            for (int i = wanted.indexOf(column) - 1; i >= 0 && pred < 0; --i)
+                pred = present.indexOf(wanted[i]);
+            // 0-based place right behind the predecessor; a column that moves
+            // right leaves its old place, so the predecessor's index is its own.
+            const int current = present.indexOf(column);
+            const int target = current < pred ? pred : pred + 1;
+            if (current == target)
+                continue;
+            run(QStringLiteral("alter table %1 alter column %2 position %3").arg(table, column).arg(target + 1));
+            if (planning) {
+                present.move(current, target);
+                continue;
+            }
+            present = db.columns(table);
+        }
+    }
+
+    // RDB$RELATION_TYPE: 4 is a global temporary table that keeps its rows
+    // until the connection ends; no row, no table.
+    std::optional<int> relation_type(const QString &table)
+    {
+        const Rows rows = db.select(
+            QStringLiteral("select coalesce(RDB$RELATION_TYPE, 0) from RDB$RELATIONS where RDB$RELATION_NAME = :T"),
+            {{QStringLiteral("T"), table}});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().value(0).toInt();
+    }
+
+    bool fio_type_current()
+    {
+        return yields_row(QStringLiteral(
+            "select 1 from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "where rf.RDB$RELATION_NAME = 'TTN_Y' and rf.RDB$FIELD_NAME = 'FIO' and f.RDB$FIELD_TYPE = 37 "
+            "and f.RDB$CHARACTER_LENGTH = 50 and f.RDB$CHARACTER_SET_ID = (select RDB$CHARACTER_SET_ID from "
+            "RDB$CHARACTER_SETS where RDB$CHARACTER_SET_NAME = 'WIN1251')"));
+    }
+
+    void go()
+    {
+        QHash<QString, QStringList> upgraded; // table -> columns the steps deal with
+        for (const Step &step : steps) {
+            const QString table = QString::fromLatin1(step.table);
+            switch (step.kind) {
+            case Kind::Placeholder:
+                if (!yields_row(QString::fromLatin1(step.test)))
+                    run(QString::fromLatin1(step.statement));
+                break;
+            case Kind::Column: {
+                const QString column = QString::fromLatin1(step.test);
+                upgraded[table].append(column);
+                if (columns(table).contains(column))
+                    break;
+                run(QString::fromLatin1(step.statement));
+                if (step.fill)
+                    run(QString::fromLatin1(step.fill));
+                break;
+            }
+            case Kind::Table:
+                if (!relation_type(table))
+                    run(QString::fromLatin1(step.statement));
+                break;
+            case Kind::Working: {
+                const std::optional<int> type = relation_type(table);
+                if (type == 4)
+                    break;
+                if (type)
+                    run(QStringLiteral("drop table ") + table);
+                run(QString::fromLatin1(step.statement));
+                break;
+            }
+            case Kind::FioType:
+                if (!fio_type_current())
+                    run(QString::fromLatin1(step.statement));
+                break;
+            }
+        }
+        // The copies by position (task save, archiving) need the current order.
+        for (const char *table : {"TTN_TIME_P", "MSHTOK", "TTN_TC", "TTN_TCY", "TTN_TIME"})
+            restore_order(QString::fromLatin1(table), upgraded.value(QString::fromLatin1(table)));
+    }
+};
+
+bool changes_schema(const QString &statement)
+{
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(alter|create|drop)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(statement).hasMatch();
 }
 
 } // namespace
+
+SchemaOutOfDate::SchemaOutOfDate(const QString &user, const QStringList &statements)
+    : DbError(QStringLiteral("schema out of date; %1 may not change it").arg(user)), user_(user),
+      statements_(statements)
+{
+}
 
 QStringList schema_columns(const QString &table)
 {
@@ -159,44 +310,76 @@ const QList<qint64> &last_upgrade_durations_ms()
     return durations();
 }
 
+QStringList planned_upgrade(Database &db)
+{
+    Pass pass(db, true);
+    pass.go();
+    return pass.planned;
+}
+
+bool may_change_schema(Database &db)
+{
+    const Rows rows = db.select(QStringLiteral(
+        "select CURRENT_USER, CURRENT_ROLE, (select first 1 RDB$OWNER_NAME from RDB$RELATIONS where "
+        "RDB$RELATION_NAME = 'TTN') from RDB$DATABASE"));
+    if (rows.isEmpty())
+        return false;
+    const QString user = rows.first().value(0).toString().trimmed().toUpper();
+    const QString role = rows.first().value(1).toString().trimmed().toUpper();
+    const QString owner = rows.first().value(2).toString().trimmed().toUpper();
+    return user == QLatin1String("SYSDBA") || role == QLatin1String("RDB$ADMIN") || user == owner;
+}
+
+QStringList login_grants(Database &db, const QString &user)
+{
+    QStringList grants;
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+             "and RDB$VIEW_BLR is null order by 1")))
+        grants << QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(r.value(0).toString(), user);
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
+        grants << QStringLiteral("grant execute on procedure %1 to %2").arg(r.value(0).toString(), user);
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
+        grants << QStringLiteral("grant usage on generator %1 to %2").arg(r.value(0).toString(), user);
+    return grants;
+}
+
+QStringList zire_logins(Database &db)
+{
+    // User type 8: a user, not a procedure or a role.
+    QStringList logins;
+    for (const QSqlRecord &r : db.select(QStringLiteral(
+             "select distinct trim(RDB$USER) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'TTN' and "
+             "RDB$PRIVILEGE = 'S' and RDB$USER_TYPE = 8 and RDB$USER <> 'SYSDBA' and RDB$USER <> (select first 1 "
+             "RDB$OWNER_NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'TTN') order by 1")))
+        logins << r.value(0).toString();
+    return logins;
+}
+
 void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
 {
-    progress_hook = progress;
-    struct Unhook {
-        ~Unhook() { progress_hook = nullptr; }
-    } unhook;
     statements_run().clear();
     durations().clear();
-    QHash<QString, QStringList> upgraded; // table -> columns the steps deal with
-    for (const Step &step : steps) {
-        const QString table = QString::fromLatin1(step.table);
-        switch (step.kind) {
-        case Kind::Placeholder:
-            if (!yields_row(db, QString::fromLatin1(step.test)))
-                run(db, QString::fromLatin1(step.statement));
-            break;
-        case Kind::Column: {
-            const QString column = QString::fromLatin1(step.test);
-            upgraded[table].append(column);
-            if (db.columns(table).contains(column))
-                break;
-            run(db, QString::fromLatin1(step.statement));
-            if (step.fill)
-                run(db, QString::fromLatin1(step.fill));
-            break;
-        }
-        case Kind::Table:
-            if (!yields_row(db, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1'").arg(table)))
-                run(db, QString::fromLatin1(step.statement));
-            break;
-        case Kind::Always:
-            run(db, QString::fromLatin1(step.statement), false);
-            break;
-        }
-    }
-    // The copies by position (task save, archiving) need the current order.
-    for (const char *table : {"TTN_TIME_P", "MSHTOK", "TTN_TC", "TTN_TCY", "TTN_TIME"})
-        restore_order(db, QString::fromLatin1(table), upgraded.value(QString::fromLatin1(table)));
+    // Planned first: a login that may not change the schema changes nothing
+    // at all, rather than stopping halfway through.
+    const QStringList planned = planned_upgrade(db);
+    if (planned.isEmpty())
+        return;
+    if (std::any_of(planned.cbegin(), planned.cend(), changes_schema) && !may_change_schema(db))
+        throw SchemaOutOfDate(db.connection().userName(), planned);
+    // A table made again (TTN_TIME) or made new has no grants yet: the
+    // logins of Zire get theirs, as zire-setup --create-login gave them.
+    const QStringList logins = zire_logins(db);
+    Pass pass(db, false);
+    pass.progress = progress;
+    pass.go();
+    if (!std::any_of(planned.cbegin(), planned.cend(), changes_schema))
+        return;
+    for (const QString &login : logins)
+        for (const QString &grant : login_grants(db, login))
+            db.exec(grant);
 }
 
 } // namespace zire

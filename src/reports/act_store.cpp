@@ -20,35 +20,6 @@ QVariantMap consignment_params(int task, const QString &waybill, int supplier)
 
 } // namespace
 
-QString repaktp_create_statement()
-{
-    return QStringList{
-        QStringLiteral("create table \"REPAKTP\""),
-        QStringLiteral("("),
-        QString(),
-        QStringLiteral("NUM_TC\tvarCHAR(9) CHARACTER SET WIN1251,"),
-        QStringLiteral("TIP_TC\tvarCHAR(9) CHARACTER SET WIN1251,"),
-        QStringLiteral("HF\t        numeric(12,2) ,"),
-        QStringLiteral("T\t        numeric(12,2) ,"),
-        QStringLiteral("P\t        numeric(12,2) ,"),
-        QStringLiteral("V\t        numeric(12,2) ,"),
-        QStringLiteral("M\t        numeric(12,2) ,"),
-        QStringLiteral("M_NAK\t        numeric(12,2),"),
-        QStringLiteral("T_NAK\t        numeric(12,2) ,"),
-        QStringLiteral("P_NAK\t        numeric(12,2) ,"),
-        QStringLiteral("H_NAK\t        numeric(12,2),"),
-        QStringLiteral("M_WT\t        numeric(12,2),"),
-        QStringLiteral("NUM_PK\t       varchar(20) CHARACTER SET WIN1251,"),
-        QStringLiteral("PLOMBA char(11),"),
-        QStringLiteral("OT_F             numeric(8,2),"),
-        QStringLiteral("OT_SI             numeric(8,2),"),
-        QStringLiteral("OT_EU             numeric(8,2)"),
-        QString(),
-        QString(),
-        QStringLiteral(")"),
-    }.join(QLatin1Char('\n'));
-}
-
 Rows completed_tasks(Source source, const QDate &from, const QDate &to)
 {
     return Database::current().select(QStringLiteral("select * from ") + task_table(source)
@@ -106,7 +77,6 @@ QString party_line(const std::optional<QSqlRecord> &row)
 
 Act prepare_act(const ActConsignment &c, QSqlDatabase connection)
 {
-    ensure_working_table(connection, QStringLiteral("REPAKTP"), repaktp_create_statement());
     return in_one_transaction(connection, [&c](Work &w) {
         w.run(QStringLiteral("delete from REPAKTP"));
 

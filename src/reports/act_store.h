@@ -8,9 +8,6 @@
 
 namespace zire::reports {
 
-// The creating statement of REPAKTP, line by line as the program runs it.
-QString repaktp_create_statement();
-
 // Completed tasks of the period (their DATE1), from TTN or TTN_Y.
 Rows completed_tasks(Source source, const QDate &from, const QDate &to);
 // The consignments of one task whose tank cars were read in the period:
@@ -46,7 +43,7 @@ struct Act {
     Rows rows; // REPAKTP rows, in the order of the tank-car query
 };
 
-// Fills REPAKTP (created on first use, emptied otherwise) with the
+// Fills REPAKTP (made by set-up and the upgrade; emptied here) with the
 // consignment's tank cars, computes the deviation and both allowances, and
 // reads the rows back: all in one transaction, so a second PC printing at
 // the same moment cannot change what this act shows.

@@ -1,7 +1,10 @@
 // The four archiving statements.
 #include "archive_store.h"
 
+#include "snapshot_work.h"
+
 #include <QStringList>
+#include <QThread>
 
 namespace zire::reports {
 
@@ -27,18 +30,39 @@ QStringList archive_statements()
     };
 }
 
-ArchiveCounts archive_completed_tasks(const QDate &day, QSqlDatabase connection)
+ArchiveCounts archive_completed_tasks(const QDate &day, QSqlDatabase connection,
+                                      const std::function<void(int)> &after_statement)
 {
-    const QStringList statements = archive_statements();
-    return in_one_transaction(connection, [&](Work &w) {
-        ArchiveCounts counts;
-        const QVariantMap param{{QStringLiteral("Param"), day}};
-        counts.cars = w.run(statements[0], param).numRowsAffected();
-        counts.tasks = w.run(statements[1], param).numRowsAffected();
-        w.run(statements[2], param);
-        w.run(statements[3], param);
-        return counts;
-    });
+    // Snapshot isolation, named: every statement sees the tasks completed
+    // when the archive began. Under read committed a task completed by
+    // another PC between the copy of the cars and the delete would lose its
+    // cars. The day is a date of the program's own, written as a literal.
+    QStringList statements = archive_statements();
+    const QString literal = QStringLiteral("'") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'");
+    for (QString &s : statements)
+        s.replace(QStringLiteral(":Param"), literal);
+    const ConflictRetry retry{30, 10, 100};
+    for (int attempt = 1;; ++attempt) {
+        try {
+            SnapshotWork w(connection);
+            ArchiveCounts counts;
+            for (int i = 0; i < statements.size(); ++i) {
+                const int changed = w.run(statements[i]);
+                if (i == 0)
+                    counts.cars = changed;
+                else if (i == 1)
+                    counts.tasks = changed;
+                if (after_statement)
+                    after_statement(i);
+            }
+            w.commit();
+            return counts;
+        } catch (const DbError &e) {
+            if (attempt >= retry.attempts || !is_conflict(e))
+                throw;
+            QThread::msleep(attempt < 10 ? retry.first_pause_ms : retry.later_pause_ms);
+        }
+    }
 }
 
 } // namespace zire::reports

@@ -3,6 +3,8 @@
 #pragma once
 #include "report_work.h"
 
+#include <functional>
+
 namespace zire::reports {
 
 struct ArchiveCounts {
@@ -14,8 +16,13 @@ struct ArchiveCounts {
 // the cars, delete the tasks) in one transaction: a failure leaves nothing
 // half-copied, so a run repeated after it copies nothing twice. The copies
 // name their columns, so the archive's physical column order does not matter.
+// The transaction is a snapshot, named so (see SnapshotWork): a task that
+// another PC completes while the archive runs stays where it is, with its
+// cars, for the next run. `after_statement` hears the index of each statement
+// run (a test's other PC acts there).
 ArchiveCounts archive_completed_tasks(const QDate &day,
-                                      QSqlDatabase connection = Database::current().connection());
+                                      QSqlDatabase connection = Database::current().connection(),
+                                      const std::function<void(int)> &after_statement = {});
 
 // The statements as run, for the benchmark's raw comparison.
 QStringList archive_statements();

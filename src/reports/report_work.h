@@ -26,8 +26,4 @@ template <class F> auto in_one_transaction(QSqlDatabase c, F work)
     return with_conflict_retry(c, std::move(work), ConflictRetry{30, 10, 100});
 }
 
-// Creates a working table on first use, in a transaction of its own (a
-// table is usable only once its creation is committed).
-void ensure_working_table(QSqlDatabase c, const QString &table, const QString &create);
-
 } // namespace zire::reports

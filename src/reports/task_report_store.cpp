@@ -21,31 +21,6 @@ QString error_text(const QSqlError &e)
 
 } // namespace
 
-QString repttn_create_statement()
-{
-    return QStringList{
-        QStringLiteral("create table \"REPTTN\""),
-        QStringLiteral("("),
-        QStringLiteral("DATE1    date,"),
-        QStringLiteral("TIME1   CHAR(8),"),
-        QStringLiteral("NUMTTN\tNUMERIC(9),"),
-        QStringLiteral("KOL_TC\tNUMERIC(3),"),
-        QStringLiteral("TIP_BD\tvarchar(15) CHARACTER SET WIN1251,"),
-        QStringLiteral("FIO\t        varCHAR(50) CHARACTER SET WIN1251 ,"),
-        QStringLiteral("NAMENP   varchar(30) CHARACTER SET WIN1251,"),
-        QStringLiteral("NUM_TC\tvarCHAR(9) CHARACTER SET WIN1251,"),
-        QStringLiteral("TIP_TC\tvarCHAR(9) CHARACTER SET WIN1251,"),
-        QStringLiteral("HF\t        numeric(12,1) ,"),
-        QStringLiteral("T\t        numeric(12,1) ,"),
-        QStringLiteral("P\t        numeric(12,1) ,"),
-        QStringLiteral("V\t        numeric(12,1) ,"),
-        QStringLiteral("M\t        numeric(12,1),"),
-        QStringLiteral("POG_PROC         numeric(12,2),"),
-        QStringLiteral("POG_M\t        numeric(12,1)"),
-        QStringLiteral(")"),
-    }.join(QLatin1Char('\n'));
-}
-
 QString period_line(const QDate &from, const QDate &to)
 {
     return QStringLiteral("Период выборки с ") + from.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(" по ")
@@ -55,7 +30,6 @@ QString period_line(const QDate &from, const QDate &to)
 TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to, QSqlDatabase connection,
                                const RowBatches &batches)
 {
-    ensure_working_table(connection, QStringLiteral("REPTTN"), repttn_create_statement());
     // One pass: the selecting query's rows, in its order, are appended to
     // REPTTN one by one and handed back as REPTTN stores them, so the report
     // shows exactly the rows this run wrote without reading the table again.

@@ -8,9 +8,6 @@
 
 namespace zire::reports {
 
-// The creating statement of REPTTN, line by line as the program runs it.
-QString repttn_create_statement();
-
 // One REPTTN row as the report prints it.
 struct ReportRow {
     QDate date;       // DATE1: the measurement's date
@@ -33,7 +30,7 @@ struct TaskReport {
 // "Период выборки с dd.mm.yy по dd.mm.yy".
 QString period_line(const QDate &from, const QDate &to);
 
-// Fills REPTTN (created on first use, emptied otherwise) with every tank car
+// Fills REPTTN (made by set-up and the upgrade; emptied here) with every tank car
 // of the completed tasks dated in the period, and reads the rows back in the
 // same transaction, so a second PC printing at the same moment cannot change
 // or empty what this report shows.

@@ -89,10 +89,13 @@ void TaskEditWindow::deleteTask()
     if (!row)
         return;
     const int number = ui::int_of(*row, QStringLiteral("NUMTTN"));
-    db_work([this, number] {
-        mark_task_deleted(number);
+    bool taken = false;
+    db_work([this, number, &taken] {
+        taken = !mark_task_deleted(number);
         taskList->load(tasks_to_edit());
     });
+    if (taken)
+        ui::show_message(task_taken_message(number));
 }
 
 TaskEditWindow *task_edit_window()

@@ -596,10 +596,11 @@ void TaskEntryWindow::saveTask()
     } else if (!storeRecord(+1)) {
         return;
     }
-    const bool saved = db_work([this] {
+    bool taken = false;
+    const bool saved = db_work([this, &taken] {
         const QDateTime now = QDateTime::currentDateTime();
         if (mode == Mode::EditTask) {
-            save_edited_standard_task(taskNumber(), operatorName, now);
+            taken = !save_edited_standard_task(taskNumber(), operatorName, now);
         } else {
             const int number = save_new_standard_task(operatorName, now);
             settings.next_task_number = following_task_number(number);
@@ -608,6 +609,12 @@ void TaskEntryWindow::saveTask()
     });
     if (!saved)
         return; // the window stays open over the working table as it was
+    if (taken) {
+        // Nothing to keep editing: the task is no longer this PC's to change.
+        show_message(task_taken_message(taskNumber()));
+        close();
+        return;
+    }
     show_message(QStringLiteral("Задание сохранено"));
     close();
 }

@@ -225,16 +225,21 @@ int save_new_standard_task(const QString &operator_name, const QDateTime &now, Q
     });
 }
 
-void save_edited_standard_task(int task_number, const QString &operator_name, const QDateTime &now,
+bool save_edited_standard_task(int task_number, const QString &operator_name, const QDateTime &now,
                                QSqlDatabase connection)
 {
-    with_conflict_retry(connection, [&](Work &w) {
+    return with_conflict_retry(connection, [&](Work &w) {
         const QVariantMap n{{key("N"), task_number}};
+        // The task goes only while it is still unwritten: another PC may have
+        // begun writing it into a console since the editing began. A write
+        // committed meanwhile makes this delete conflict and run again, and
+        // then it finds no row in state 0.
+        if (w.run(QStringLiteral("delete from TTN where NUMTTN = :N and PRIZN=0"), n).numRowsAffected() == 0)
+            return false;
         w.run(QStringLiteral("delete from TTN_TC where NUMTTN = :N"), n);
-        w.run(QStringLiteral("delete from TTN where NUMTTN = :N"), n);
         insert_task_row(w, task_number, working_count_in(w), 1, operator_name, now);
         copy_working_table(w, task_number);
-        return 0;
+        return true;
     });
 }
 
@@ -297,11 +302,24 @@ void load_task_for_editing(int task_number)
     });
 }
 
-void mark_task_deleted(int task_number)
+bool mark_task_deleted(int task_number, QSqlDatabase connection)
 {
-    const QVariantMap n{{key("N"), task_number}};
-    db().exec(QStringLiteral("update TTN_TC set PRIZN_TC=4 where NUMTTN=:N"), n);
-    db().exec(QStringLiteral("update TTN set PRIZN=4 where NUMTTN=:N"), n);
+    // One transaction, the task first and only in state 0: its cars follow
+    // it, or nothing changes.
+    return with_conflict_retry(connection, [&](Work &w) {
+        const QVariantMap n{{key("N"), task_number}};
+        if (w.run(QStringLiteral("update TTN set PRIZN=4 where NUMTTN=:N and PRIZN=0"), n).numRowsAffected() == 0)
+            return false;
+        w.run(QStringLiteral("update TTN_TC set PRIZN_TC=4 where NUMTTN=:N"), n);
+        return true;
+    });
+}
+
+QString task_taken_message(int task_number)
+{
+    return QStringLiteral("Задание № %1 уже записывается в пульт, записано или удалено на другом компьютере.\n"
+                          "Изменения не внесены.")
+        .arg(task_number);
 }
 
 } // namespace zire::tasks

@@ -82,8 +82,11 @@ Rows tasks_to_edit();                                     // PRIZN=0, by number
 // task nor a used number. Returns the task's number.
 int save_new_standard_task(const QString &operator_name, const QDateTime &now,
                            QSqlDatabase connection = shared_connection());
-// Saving an edited task under its own number (its old rows replaced).
-void save_edited_standard_task(int task_number, const QString &operator_name, const QDateTime &now,
+// Saving an edited task under its own number (its old rows replaced), in one
+// transaction that first checks the task is still in state 0. False when it
+// is not (another PC began writing it into a console, or deleted it): then
+// nothing changed.
+bool save_edited_standard_task(int task_number, const QString &operator_name, const QDateTime &now,
                                QSqlDatabase connection = shared_connection());
 // An operator task: a TTN row of kind 2 without tank cars. Returns its number.
 int save_operator_task(const QString &operator_name, const QDateTime &now,
@@ -93,7 +96,10 @@ int save_simplified_task(int count, const QDateTime &now, QSqlDatabase connectio
 
 // Editing: the task's tank cars into the working table, numbered from 1.
 void load_task_for_editing(int task_number);
-// The task and its tank cars marked deleted (4).
-void mark_task_deleted(int task_number);
+// The task and its tank cars marked deleted (4), in one transaction and only
+// while the task is in state 0; false (nothing changed) when it is not.
+bool mark_task_deleted(int task_number, QSqlDatabase connection = shared_connection());
+// What the operator is told when another PC got to the task first.
+QString task_taken_message(int task_number);
 
 } // namespace zire::tasks

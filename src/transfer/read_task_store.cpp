@@ -14,15 +14,27 @@ bool any_row(const QString &sql, qint32 task)
 
 } // namespace
 
-Rows read_results()
+Rows read_results(qint32 task)
 {
-    return Database::current().select(
-        QStringLiteral("select * from TTN_TIME_P,NP where NP.KODNP=TTN_TIME_P.KODNP order by NUM_Z"));
+    return Database::current().select(QStringLiteral("select * from TTN_TIME_P,NP where NP.KODNP=TTN_TIME_P.KODNP "
+                                                     "and TTN_TIME_P.NUMTTN=:NUMTTN order by NUM_Z"),
+                                      task_param(task));
 }
 
-void clear_read_results()
+qint32 latest_read_task()
 {
-    Database::current().exec(QStringLiteral("delete from TTN_TIME_P"));
+    return Database::current()
+        .scalar(QStringLiteral("select first 1 NUMTTN from TTN_TIME_P order by DATE1 desc, TIME1 desc, NUM_Z desc"))
+        .toInt();
+}
+
+void clear_read_results(qint32 task)
+{
+    // Another PC may be reading another task from its own console: its rows
+    // stay. Rows of tasks no longer being read go too.
+    Database::current().exec(QStringLiteral("delete from TTN_TIME_P where NUMTTN=:NUMTTN or NUMTTN not in "
+                                            "(select NUMTTN from TTN where PRIZN in (1,2))"),
+                             task_param(task));
 }
 
 bool record_stored(qint32 task, int record_number)

@@ -8,10 +8,14 @@
 
 namespace zire::transfer {
 
-// The rows of the latest reading, with their product's name, by record number.
-Rows read_results();
-// Empties the working table before a fresh reading.
-void clear_read_results();
+// The rows of the task's reading, with their product's name, by record number.
+Rows read_results(qint32 task);
+// The task whose rows were stored last, 0 when there are none.
+qint32 latest_read_task();
+// Empties the task's rows before a fresh reading of it, and the rows of tasks
+// no longer being read (state other than 1 or 2). Rows of tasks another PC is
+// reading stay: TTN_TIME_P is shared by every PC and outlives the process.
+void clear_read_results(qint32 task);
 // True when record k of the task was stored in this reading: a continuation
 // after a break between storing a record and noting it asks that record again.
 bool record_stored(qint32 task, int record_number);

@@ -178,7 +178,12 @@ void ReadTaskWindow::loadResults()
 {
     resultList->clear();
     try {
-        resultList->load(read_results());
+        // This PC's reading: the one going on or last done here, the one to
+        // continue, else the latest stored.
+        qint32 task = reading_.task != 0 ? reading_.task : settings.read_resume[3];
+        if (task == 0)
+            task = latest_read_task();
+        resultList->load(read_results(task));
     } catch (const DbError &e) {
         ui::show_message(db_problem_message(e.text()));
     }
@@ -195,12 +200,6 @@ void ReadTaskWindow::startReading()
     continueButton->setEnabled(false);
     clearResume();
     hideProgress();
-    try {
-        clear_read_results();
-    } catch (const DbError &e) {
-        ui::show_message(db_problem_message(e.text()));
-        return;
-    }
     resultList->clear();
     write_log(QStringLiteral("Чтение данных из ПУ.recive_comm43().Адрес ПУ-%1,№ метршт.-%2,Версия ПУ.%3.\n")
                   .arg(state.link.console.address)
@@ -323,6 +322,9 @@ ReadTaskWindow::Next ReadTaskWindow::attributesReplied(const TaskAttributes &a)
         return Next::Stop;
     }
     reading_.task = match.number;
+    // A fresh reading starts its task's rows over, once the task is known.
+    if (!reading_.continued)
+        clear_read_results(reading_.task);
 
     if (ui::int_of(*task, QStringLiteral("PRIZN")) == 2) {
         const int console = ui::int_of(*task, QStringLiteral("KODP"));

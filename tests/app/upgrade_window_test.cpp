@@ -58,9 +58,9 @@ TEST(UpgradeWindow, ShowsEachStepWhileAFirstReleaseDatabaseIsUpgraded)
 
     EXPECT_EQ(caption, QString("Обновление базы данных…"));
     // Every statement that changes the database is shown before it runs, in
-    // its order; the step every start repeats is not.
+    // its order (the widening of TTN_Y.FIO too: it runs only when needed).
     QStringList changing = last_upgrade_statements();
-    changing.removeAll("alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251");
+    EXPECT_TRUE(changing.contains("alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251"));
     for (QString &s : changing)
         s = s.trimmed();
     EXPECT_EQ(seen, changing);
@@ -72,7 +72,6 @@ TEST(UpgradeWindow, AnUpToDateDatabaseShowsNothing)
     StartupHome home;
     QString caption;
     EXPECT_EQ(steps_seen_while_preparing(home, &caption), QStringList());
-    EXPECT_EQ(last_upgrade_statements(),
-              QStringList{"alter table TTN_Y alter FIO type varchar(50) CHARACTER SET WIN1251"});
+    EXPECT_EQ(last_upgrade_statements(), QStringList());
     EXPECT_EQ(shown_upgrade_window(), nullptr);
 }

@@ -3,6 +3,10 @@
 #include "testsupport.h"
 #include "text1251.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 using namespace zire;
 using namespace zire::test;
 
@@ -71,4 +75,40 @@ TEST(IniFile, AMissingFileGetsTheSectionAndNoExtraLines)
     again.setValue(ini_section, "ErrDate", "0");
     ASSERT_TRUE(again.save());
     EXPECT_EQ(from_cp1251(read_file(path_in(home))), "[Параметры]\r\nSkinName=Acryl (internal)\r\nErrDate=0\r\n");
+}
+
+// The file holds the database password: only its owner reads it, whether
+// Zire makes it or finds it readable by everyone.
+TEST(IniFile, IsWrittenReadableByItsOwnerOnly)
+{
+    TempHome home;
+    const QString path = path_in(home);
+    const auto mode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QByteArray kept = to_cp1251("[Параметры]\r\nDbUser=ZIRE_YARD\r\nDbPassword=s3cret\r\n");
+    struct Case {
+        const char *what;
+        int before; // -1: no file yet
+    };
+    for (const Case c : {Case{"new", -1}, Case{"world-readable", 0644}, Case{"group-writable", 0664}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.before >= 0) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kept);
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.before)), 0);
+        }
+        IniFile ini(path);
+        ini.load();
+        ini.setValue(ini_section, "ErrDate", "0");
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(mode(), 0600);
+        if (c.before >= 0) {
+            EXPECT_TRUE(read_file(path).startsWith(kept));
+        }
+    }
 }

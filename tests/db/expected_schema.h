@@ -36,6 +36,10 @@ inline QMap<QString, QStringList> expected_tables()
                              "PRIZ_P P_20 KODSEND N_NAKLAD DATEZ TIMEZ").split(' ')},
         {"TTN_TIME_P", QString("NUM_Z KODNP NUM_TC TIP_TC KOL_TC DATE1 TIME1 DD MM YYYY HH NN HF HW T P NUMTTN "
                                "ERRORS DATEZ TIMEZ").split(' ')},
+        {"REPTTN", QString("DATE1 TIME1 NUMTTN KOL_TC TIP_BD FIO NAMENP NUM_TC TIP_TC HF T P V M POG_PROC "
+                           "POG_M").split(' ')},
+        {"REPAKTP", QString("NUM_TC TIP_TC HF T P V M M_NAK T_NAK P_NAK H_NAK M_WT NUM_PK PLOMBA OT_F OT_SI "
+                            "OT_EU").split(' ')},
         {"GTAB", QString("URO T1 T2 T3").split(' ')},
     };
 }

@@ -103,6 +103,14 @@ TEST_F(SuppliedDatabase, EveryTableHasItsColumnsInTheirPhysicalOrder)
     EXPECT_EQ(tables, QStringList(expected.keys()));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(physical_columns(db, it.key()), it.value()) << it.key().toStdString();
+    // The task being entered is each connection's own (4: a global temporary
+    // table keeping its rows until the connection ends); every other table,
+    // TTN_TIME_P too, is shared and outlives the process.
+    QStringList temporary;
+    for (const auto &row : db.select("select RDB$RELATION_NAME, RDB$RELATION_TYPE from RDB$RELATIONS where "
+                                     "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$RELATION_TYPE, 0) <> 0"))
+        temporary << text_of(row, "RDB$RELATION_NAME") + " " + text_of(row, "RDB$RELATION_TYPE");
+    EXPECT_EQ(temporary, QStringList{"TTN_TIME 4"});
 }
 
 TEST_F(SuppliedDatabase, TextIsWin1251AndNoConstraintRefusesARow)

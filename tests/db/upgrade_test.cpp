@@ -24,38 +24,34 @@ const QString fio_step = "alter table TTN_Y alter FIO type varchar(50) CHARACTER
 const QStringList first_release_upgrade = {
     "insert into TIPTC(NAME,NUM) values('    ',0)",
     "insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)",
+    // TTN_TIME made again as each connection's own; the report tables made.
+    "drop table TTN_TIME", "create global temporary table TTN_TIME (",
+    "create table REPTTN (", "create table REPAKTP (",
     "alter table TTN_TIME_P add ERRORS varchar(20)", "update TTN_TIME_P set ERRORS=''",
     "alter table MSHTOK add VERSPO numeric(2,0)", "update MSHTOK set VERSPO=0",
     "alter table TTN_TC add PRIZ_HW numeric(2,0)", "update TTN_TC set PRIZ_HW=1",
     "alter table TTN_TC add PRIZ_P numeric(2,0)", "update TTN_TC set PRIZ_P=1",
     "alter table TTN_TCY add PRIZ_HW numeric(2,0)", "update TTN_TCY set PRIZ_HW=1",
     "alter table TTN_TCY add PRIZ_P numeric(2,0)", "update TTN_TCY set PRIZ_P=1",
-    "alter table TTN_TIME add PRIZ_HW numeric(2,0)", "update TTN_TIME set PRIZ_HW=0",
-    "alter table TTN_TIME add PRIZ_P numeric(2,0)", "update TTN_TIME set PRIZ_P=0",
     "alter table TTN_TC add P_20 double precision", "update TTN_TC set P_20=0",
     "alter table TTN_TCY add P_20 double precision", "update TTN_TCY set P_20=0",
-    "alter table TTN_TIME add P_20 double precision", "update TTN_TIME set P_20=0",
     "alter table TTN_TC add KODSEND numeric(9,0)",
     " update TTN_TC set KODSEND   = ( select KODSEND from TTN where TTN.NUMTTN= TTN_TC.NUMTTN)",
     "alter table TTN_TCY add KODSEND numeric(9,0)",
     " update TTN_TCY set KODSEND   = ( select KODSEND from TTN_Y where TTN_Y.NUMTTN= TTN_TCY.NUMTTN)",
-    "alter table TTN_TIME add KODSEND numeric(9,0)",
     "alter table TTN_TC add DATEZ Date", "update TTN_TC set DATEZ=DATE1",
     "alter table TTN_TC add TIMEZ char(8)", "update TTN_TC set TIMEZ=TIME1",
     "alter table TTN_TCY add DATEZ Date", "update TTN_TCY set DATEZ=DATE1",
     "alter table TTN_TCY add TIMEZ char(8)", "update TTN_TCY set TIMEZ=TIME1",
-    "alter table TTN_TIME add DATEZ Date", "update TTN_TIME set DATEZ=DATE1",
-    "alter table TTN_TIME add TIMEZ char(8)", "update TTN_TIME set TIMEZ=TIME1",
     "alter table TTN_TIME_P add DATEZ Date", "update TTN_TIME_P set DATEZ=DATE1",
     "alter table TTN_TIME_P add TIMEZ char(8)", "update TTN_TIME_P set TIMEZ=TIME1",
     "insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1)",
     "alter table TTN_TC add N_NAKLAD varchar(20)", "update TTN_TC set N_NAKLAD=''",
     "alter table TTN_TCY add N_NAKLAD varchar(20)", "update TTN_TCY set N_NAKLAD=''",
-    "alter table TTN_TIME add N_NAKLAD varchar(20)",
     fio_step,
     "alter table TTN_TC add NUMZ numeric(4)", "update TTN_TC set NUMZ=1",
     "alter table TTN_TCY add NUMZ numeric(4)", "update TTN_TCY set NUMZ=1",
-    "create table KEYLOCK (TNAME varchar(31) character set WIN1251, ADDED integer)",
+    "create table KEYLOCK (",
     "insert into KEYLOCK(TNAME,ADDED) values('NP',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('OPERATOR',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)",
@@ -67,8 +63,18 @@ const QStringList first_release_upgrade = {
     "alter table TTN_TC alter column NUMZ position 36",
     "alter table TTN_TCY alter column N_NAKLAD position 35",
     "alter table TTN_TCY alter column NUMZ position 36",
-    "alter table TTN_TIME alter column N_NAKLAD position 36",
 };
+
+// The statements run, each "create" cut after its "(" (the column lists are
+// checked through the tables themselves).
+QStringList statements_run()
+{
+    QStringList run = last_upgrade_statements();
+    for (QString &s : run)
+        if (s.startsWith("create "))
+            s = s.left(s.indexOf('(') + 1);
+    return run;
+}
 
 QString cell(const QVariant &v)
 {
@@ -145,7 +151,7 @@ protected:
         for (const char *t : {"TTN_TC", "TTN_TCY", "TTN_TIME", "TTN_TIME_P", "MSHTOK", "TTN", "TTN_Y"})
             EXPECT_EQ(db.columns(t), expected[t]) << t;
     }
-    // A second start finds nothing to do but the one unconditional statement.
+    // A second start finds nothing to do.
     void expect_second_run_changes_nothing()
     {
         QMap<QString, QStringList> columns;
@@ -155,7 +161,7 @@ protected:
         for (const Table &t : upgraded_tables)
             rows[t.name] = rows_of(db, t.name, t.order);
         run_schema_upgrade(db);
-        EXPECT_EQ(last_upgrade_statements(), QStringList{fio_step});
+        EXPECT_EQ(last_upgrade_statements(), QStringList{});
         for (const Table &t : upgraded_tables) {
             EXPECT_EQ(db.columns(t.name), columns[t.name]) << t.name.toStdString();
             EXPECT_EQ(rows_of(db, t.name, t.order), rows[t.name]) << t.name.toStdString();
@@ -174,7 +180,7 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     open_fixture("old_release.sql");
     run_schema_upgrade(db);
 
-    EXPECT_EQ(last_upgrade_statements(), first_release_upgrade);
+    EXPECT_EQ(statements_run(), first_release_upgrade);
     expect_schema_order();
 
     const Row archive = {{"PRIZ_HW", "1"}, {"PRIZ_P", "1"}, {"P_20", "0"}, {"N_NAKLAD", ""}, {"NUMZ", "1"}};
@@ -187,8 +193,13 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     };
     expect_rows("TTN_TC", {car("TTN_TC", 0, "5"), car("TTN_TC", 1, "5"), car("TTN_TC", 2, "7")});
     expect_rows("TTN_TCY", {car("TTN_TCY", 0, "2")});
-    expect_rows("TTN_TIME", {{{"PRIZ_HW", "0"}, {"PRIZ_P", "0"}, {"P_20", "0"}, {"KODSEND", "NULL"},
-                              {"N_NAKLAD", "NULL"}, {"DATEZ", "2009-03-04"}, {"TIMEZ", "09:00:00"}}});
+    // TTN_TIME's rows were one entry window's scratch: the table is each
+    // connection's own now (4: global temporary, rows kept until disconnect).
+    EXPECT_EQ(db.scalar("select count(*) from TTN_TIME").toInt(), 0);
+    EXPECT_EQ(db.scalar("select RDB$RELATION_TYPE from RDB$RELATIONS where RDB$RELATION_NAME='TTN_TIME'").toInt(), 4);
+    before["TTN_TIME"].clear();
+    EXPECT_EQ(db.columns("REPTTN").size(), 16);
+    EXPECT_EQ(db.columns("REPAKTP").size(), 17);
     expect_rows("TTN_TIME_P", {{{"ERRORS", ""}, {"DATEZ", "2009-03-02"}, {"TIMEZ", "10:15:00"}}});
     expect_rows("MSHTOK", {{{"VERSPO", "0"}}, {{"VERSPO", "0"}}});
     expect_rows("TTN", {{}, {}});
@@ -220,6 +231,8 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     EXPECT_EQ(cell(db.scalar("select FIO from TTN_Y")), "Сидоров С.С.");
 
     // What the order is for: the task save from TTN_TIME and the archive copies by position.
+    db.exec("insert into TTN_TIME(NUM_Z,NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1,NUMTIP_TC,NUM_PK,PLOMBA) "
+            "values(1,12,1,'00000004','9049',0,'2009-03-04','09:00:00',1,'ПС-2','исправна')");
     db.exec("insert into TTN_TC select NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1,DD,MM,YYYY,HH,NN,HF,HW,T,P,V,M,"
             "NUMTIP_TC,NUM_PK,H_NAK,T_NAK,P_NAK,M_NAK,PLOMBA,V1,M1,VW,POG_PROC,POG_M,PRIZ_HW,PRIZ_P,P_20,KODSEND,"
             "N_NAKLAD,NUM_Z,DATEZ,TIMEZ from TTN_TIME ");
@@ -237,7 +250,7 @@ TEST_F(Upgrade, AddsOnlyPrizPWhenPrizHwIsThere)
     open_supplied_with("priz_hw_without_priz_p.sql");
     run_schema_upgrade(db);
     EXPECT_EQ(last_upgrade_statements(), (QStringList{"alter table TTN_TC add PRIZ_P numeric(2,0)",
-                                                      "update TTN_TC set PRIZ_P=1", fio_step,
+                                                      "update TTN_TC set PRIZ_P=1",
                                                       "alter table TTN_TC alter column PRIZ_P position 32"}));
     expect_schema_order();
     // PRIZ_HW keeps 0 and 1; every car gets PRIZ_P = 1.
@@ -270,7 +283,6 @@ TEST_F(Upgrade, ColumnsAnEarlierUpgradeAppendedGoBackToTheirPlaces)
     ASSERT_EQ(db.columns("TTN_TC").mid(34), (QStringList{"DATEZ", "TIMEZ", "N_NAKLAD", "NUMZ"}));
     run_schema_upgrade(db);
     EXPECT_EQ(last_upgrade_statements(), (QStringList{
-        fio_step,
         "alter table TTN_TC alter column N_NAKLAD position 35",
         "alter table TTN_TC alter column NUMZ position 36",
         "alter table TTN_TCY alter column N_NAKLAD position 35",
@@ -279,8 +291,10 @@ TEST_F(Upgrade, ColumnsAnEarlierUpgradeAppendedGoBackToTheirPlaces)
     }));
     expect_schema_order();
     expect_rows("TTN_TC", {{}});
-    expect_rows("TTN_TIME", {{}});
     // The copies by position now put every value where it belongs.
+    db.exec("insert into TTN_TIME(NUM_Z,NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1,NUMTIP_TC,KODSEND,N_NAKLAD,DATEZ,"
+            "TIMEZ) values(1, 31, -1, '00000031', '869', 0, '2012-02-03', '08:00:00', 2, -1, 'ЭК-556', '2012-02-03', "
+            "'08:00:00')");
     db.exec("insert into TTN_TCY select * from TTN_TC");
     db.exec("insert into TTN_TC select NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1,DD,MM,YYYY,HH,NN,HF,HW,T,P,V,M,"
             "NUMTIP_TC,NUM_PK,H_NAK,T_NAK,P_NAK,M_NAK,PLOMBA,V1,M1,VW,POG_PROC,POG_M,PRIZ_HW,PRIZ_P,P_20,KODSEND,"
@@ -299,7 +313,7 @@ TEST_F(Upgrade, AColumnAheadOfItsPlaceMovesRightBehindItsPredecessor)
     open_supplied_with("verspo_before_power.sql");
     ASSERT_EQ(db.columns("MSHTOK").mid(3, 3), (QStringList{"N_KANAL", "VERSPO", "POWER"}));
     run_schema_upgrade(db);
-    EXPECT_EQ(last_upgrade_statements(), (QStringList{fio_step, "alter table MSHTOK alter column VERSPO position 6"}));
+    EXPECT_EQ(last_upgrade_statements(), (QStringList{"alter table MSHTOK alter column VERSPO position 6"}));
     expect_schema_order();
     expect_rows("MSHTOK", {{}, {}});
     expect_second_run_changes_nothing();
@@ -310,7 +324,7 @@ TEST_F(Upgrade, PutsBackTheHiddenSupplierEvenWhenEveryColumnIsThere)
     open_supplied_with("no_postav_placeholder.sql");
     run_schema_upgrade(db);
     EXPECT_EQ(last_upgrade_statements(),
-              (QStringList{"insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1)", fio_step}));
+              (QStringList{"insert into POSTAV(NAMESEND,KODSEND,DEL) values('   ',-1,1)"}));
     QStringList postav;
     for (const auto &row : db.select("select '[' || NAMESEND || ']', KODSEND, DEL from POSTAV order by KODSEND"))
         postav << cell(row.value(0)) + " " + cell(row.value(1)) + " " + cell(row.value(2));
@@ -318,7 +332,7 @@ TEST_F(Upgrade, PutsBackTheHiddenSupplierEvenWhenEveryColumnIsThere)
     expect_second_run_changes_nothing();
 }
 
-TEST_F(Upgrade, TheSuppliedDatabaseOnlyRepeatsTheUnconditionalStep)
+TEST_F(Upgrade, TheSuppliedDatabaseNeedsNothing)
 {
     install_database(home);
     db.open(home.data("Zire.gdb"), {});
@@ -337,9 +351,37 @@ TEST_F(Upgrade, AFailingStatementStopsWithTheDriversTextAndKeepsWhatWasDone)
     } catch (const DbError &e) {
         EXPECT_TRUE(e.text().contains("TTN_TIME_P")) << e.text().toStdString();
     }
-    EXPECT_EQ(last_upgrade_statements().size(), 2);
+    // The placeholders and the tables before the missing one were made.
+    EXPECT_EQ(statements_run(), (QStringList{"insert into TIPTC(NAME,NUM) values('    ',0)",
+                                             "insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)",
+                                             "create global temporary table TTN_TIME (", "create table REPTTN (",
+                                             "create table REPAKTP ("}));
     db.close();
     db.open(home.data("Zire.gdb"), {});
     EXPECT_EQ(db.scalar("select count(*) from TIPTC where NUM=0").toInt(), 1);
     EXPECT_EQ(db.scalar("select count(*) from NP where KODNP=-1").toInt(), 1);
+}
+
+// Zire's own login may read and write but not change the schema: it changes
+// nothing at all, not even a placeholder row it could write, and says what
+// the administrator's upgrade would do.
+TEST_F(Upgrade, ALoginThatMayNotChangeTheSchemaChangesNothing)
+{
+    open_fixture("old_release.sql");
+    db.close();
+    db.open(home.data("Zire.gdb"), {"ZIRE_YARD", "unused-embedded"});
+    try {
+        run_schema_upgrade(db);
+        FAIL() << "no error";
+    } catch (const SchemaOutOfDate &e) {
+        EXPECT_EQ(e.user(), "ZIRE_YARD");
+        EXPECT_EQ(e.statements().value(0), "insert into TIPTC(NAME,NUM) values('    ',0)");
+        EXPECT_TRUE(e.statements().contains("drop table TTN_TIME"));
+    }
+    EXPECT_TRUE(last_upgrade_statements().isEmpty());
+    db.close();
+    db.open(home.data("Zire.gdb"), {});
+    EXPECT_EQ(db.scalar("select count(*) from TIPTC where NUM=0").toInt(), 0);
+    EXPECT_FALSE(db.columns("TTN_TC").contains("PRIZ_HW"));
+    EXPECT_EQ(db.scalar("select RDB$RELATION_TYPE from RDB$RELATIONS where RDB$RELATION_NAME='TTN_TIME'").toInt(), 0);
 }

@@ -9,6 +9,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace zire;
 using namespace zire::reports;
@@ -89,6 +91,55 @@ TEST(Archive, TheCopiesNameTheirColumnsWhateverTheArchiveColumnOrder)
     EXPECT_EQ(dump("select FIO,NUMTTN,DATE1,PRIZN from TTN_Y"), QStringList{"Иванов И.И.|1|2026-11-20|3"});
     EXPECT_EQ(dump("select N_NAKLAD,NUM_TC,M_NAK,PRIZN_TC from TTN_TCY order by NUM_TC"),
               (QStringList{"N-1|00000001|52100|2", "N-1|00000002|<null>|3"}));
+}
+
+// Another PC completes old task 3 after the archive copied the cars and
+// before it copies the tasks. The archive's snapshot still sees 3 as
+// unfinished: it neither copies the task nor deletes the cars it never copied.
+TEST(Archive, ATaskCompletedByAnotherPcWhileTheArchiveRunsStaysWholeForTheNextRun)
+{
+    DbHome home;
+    seed();
+    const QStringList car3 = dump("select * from TTN_TC where NUMTTN=3");
+    int statements = 0;
+    const ArchiveCounts counts =
+        archive_completed_tasks(day, Database::current().connection(), [&](int statement) {
+            ++statements;
+            if (statement != 0)
+                return;
+            QSqlDatabase other = QSqlDatabase::addDatabase("QIBASE", "reading-pc");
+            other.setDatabaseName(home.gdb);
+            other.setUserName(DbCredentials{}.user);
+            other.setPassword(DbCredentials{}.password);
+            ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+            other.transaction();
+            QSqlQuery q(other);
+            EXPECT_TRUE(q.exec("update TTN_TC set PRIZN_TC=2 where NUMTTN=3"));
+            EXPECT_TRUE(q.exec("update TTN set PRIZN=3 where NUMTTN=3"));
+            EXPECT_TRUE(other.commit()) << other.lastError().text().toStdString();
+            q.clear();
+            other.close();
+        });
+    QSqlDatabase::removeDatabase("reading-pc");
+    EXPECT_EQ(statements, 4);
+    EXPECT_EQ(counts.tasks, 1);
+    EXPECT_EQ(counts.cars, 2);
+    EXPECT_EQ(numbers("TTN_Y"), QStringList{"1"});
+    EXPECT_EQ(numbers("TTN_TCY"), QStringList{"1"});
+    EXPECT_EQ(numbers("TTN"), (QStringList{"2", "3"}));
+    EXPECT_EQ(dump("select PRIZN from TTN where NUMTTN=3"), QStringList{"3"});
+    EXPECT_EQ(Database::current().scalar("select count(*) from TTN_TC where NUMTTN=3").toInt(), 1);
+
+    // The next run moves it whole.
+    EXPECT_EQ(archive_completed_tasks(day).tasks, 1);
+    EXPECT_EQ(numbers("TTN_Y"), (QStringList{"1", "3"}));
+    QStringList archived = dump("select * from TTN_TCY where NUMTTN=3");
+    ASSERT_EQ(archived.size(), 1);
+    // The car as it was, but with the result the other PC stored (PRIZN_TC 2).
+    QStringList fields = car3.value(0).split('|');
+    ASSERT_GT(fields.size(), 4);
+    fields[4] = "2";
+    EXPECT_EQ(archived, QStringList{fields.join('|')});
 }
 
 TEST(ArchiveWindow, TheWindowArchivesAndTheArchiveReportsShowTheTask)

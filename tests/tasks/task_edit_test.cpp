@@ -88,6 +88,44 @@ TEST_F(EditTest, DeleteMarksTheTaskAndItsTankCars)
               (QStringList{"3|1|4", "3|2|4"}));
 }
 
+// Another PC wrote the task into its console while this one had it open.
+TEST_F(EditTest, ATaskAnotherPcGotToFirstIsNeitherDeletedNorOverwritten)
+{
+    const QString taken = "Задание № 1 уже записывается в пульт, записано или удалено на другом компьютере.\n"
+                          "Изменения не внесены.";
+    run(capture, task_edit_window(), [&](QDialog &d) {
+        auto *list = child<ui::RowList>(d, "DBGrid1");
+        list->setCurrentRow(0);
+        sql("update TTN set PRIZN=-1 where NUMTTN=1");
+        sql("update TTN_TC set PRIZN_TC=-1 where NUMTTN=1 and NUMZ=1");
+        task_edit_window()->deleteTask();
+        EXPECT_EQ(shown(list), (QStringList{"2|О.", "3|С."}));
+    });
+    EXPECT_EQ(capture.messages, QStringList{taken});
+    EXPECT_EQ(dump("select NUMTTN,PRIZN from TTN where NUMTTN=1"), QStringList{"1|-1"});
+    EXPECT_EQ(dump("select NUMZ,PRIZN_TC from TTN_TC where NUMTTN=1 order by NUMZ"), (QStringList{"1|-1", "2|0"}));
+
+    // The editing began while the task was 0; the save finds it written.
+    sql("update TTN set PRIZN=0 where NUMTTN=1");
+    capture.messages.clear();
+    TaskEntryWindow *entry = task_entry_window();
+    capture.script("TF_ttn", [&](QDialog &) {
+        sql("update TTN set PRIZN=1 where NUMTTN=1");
+        entry->tankCarEdit->setText("21");
+        entry->nextRecord();
+        capture.answer(true); // "Сохранять текущую запись?" of the last record
+        entry->saveTask();
+    });
+    run(capture, task_edit_window(), [&](QDialog &) { task_edit_window()->continueTask(); });
+    EXPECT_EQ(capture.questions, QStringList{"Сохранять текущую запись?"});
+    EXPECT_EQ(capture.messages, QStringList{taken});
+    EXPECT_EQ(dump("select NUMTTN,PRIZN,KOL_TC from TTN where NUMTTN=1"), QStringList{"1|1|2"});
+    EXPECT_EQ(dump("select NUMZ,NUM_TC,PRIZN_TC from TTN_TC where NUMTTN=1 order by NUMZ"),
+              (QStringList{"1|00000011|-1", "2|00000012|0"}));
+    EXPECT_EQ(working_record_count(), 0);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
 TEST_F(EditTest, ContinueEditsTheTaskAndSavesItUnderItsNumber)
 {
     TaskEntryWindow *entry = task_entry_window();

@@ -317,6 +317,24 @@ TEST_F(EntryTest, SaveBranchesAtTheLastRecord)
     EXPECT_TRUE(capture.unexpected.isEmpty());
 }
 
+// The number shown on opening is only the counter's at that moment: another
+// PC saving first takes it, and this task gets, and shows, the next.
+TEST_F(EntryTest, TheWindowShowsTheNumberTheTaskWasSavedUnderWhenAnotherPcTookTheOneShown)
+{
+    run_entry(capture, [&](QDialog &d) {
+        EXPECT_EQ(child<QLabel>(d, "Label2")->text(), "41");
+        save_operator_task("Петров П.П.", QDateTime::currentDateTime()); // the other PC's task takes 41
+        fill("1");
+        capture.answer(true);
+        entry()->saveTask();
+        EXPECT_EQ(child<QLabel>(d, "Label2")->text(), "42");
+    });
+    EXPECT_EQ(capture.messages, QStringList{"Задание сохранено"});
+    EXPECT_EQ(dump("select NUMTTN,TIP_BD,KOL_TC from TTN order by NUMTTN"), (QStringList{"41|2|0", "42|1|1"}));
+    EXPECT_EQ(settings.next_task_number, 43);
+    EXPECT_TRUE(capture.unexpected.isEmpty());
+}
+
 struct NumberCase {
     const char *field;
     const char *typed;   // set as text, then the field is left

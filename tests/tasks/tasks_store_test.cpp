@@ -5,7 +5,11 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QUuid>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -237,9 +241,129 @@ TEST(EditingTasks, DeletedTasksLeaveTheListWithTheirTankCars)
     save_operator_task("О", QDateTime::currentDateTime());
     EXPECT_EQ(tasks_to_edit().size(), 2);
     ASSERT_TRUE(editable_task(1).has_value());
-    mark_task_deleted(1);
+    EXPECT_TRUE(mark_task_deleted(1));
     EXPECT_FALSE(editable_task(1).has_value());
+    EXPECT_FALSE(mark_task_deleted(1)); // 4 is no longer 0: nothing changes
     EXPECT_EQ(dump("select NUMTTN,PRIZN from TTN order by NUMTTN"), (QStringList{"1|4", "2|0"}));
     EXPECT_EQ(dump("select NUMTTN,PRIZN_TC from TTN_TC"), (QStringList{"1|4", "1|4"}));
     EXPECT_EQ(tasks_to_edit().size(), 1);
+}
+
+namespace {
+
+// A second PC: its own connection to the same database.
+class OtherConnection {
+public:
+    OtherConnection(const QString &gdb, const QString &name) : name_(name)
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QIBASE", name_);
+        c.setDatabaseName(gdb);
+        c.setUserName(DbCredentials{}.user);
+        c.setPassword(DbCredentials{}.password);
+        if (!c.open())
+            ADD_FAILURE() << c.lastError().text().toStdString();
+    }
+    ~OtherConnection()
+    {
+        connection().close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase connection() const { return QSqlDatabase::database(name_, false); }
+    void exec(const QString &statement)
+    {
+        QSqlQuery q(connection());
+        if (!q.exec(statement))
+            ADD_FAILURE() << statement.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    int count(const QString &query)
+    {
+        QSqlQuery q(connection());
+        return q.exec(query) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+private:
+    QString name_;
+};
+
+} // namespace
+
+// TTN_TIME is a global temporary table: PC B clearing it, numbering its
+// records and saving leaves A's records as A typed them.
+TEST(WorkingTable, EachConnectionKeepsItsOwnRecordsAndSavesOnlyThem)
+{
+    DbHome home;
+    set_counter(40);
+    const QDateTime now = QDateTime::currentDateTime();
+    insert_working_record(1, car("00000001"), now);
+    insert_working_record(2, car("00000002"), now);
+    {
+        OtherConnection b(home.gdb, "pc-b");
+        b.exec("delete from TTN_TIME");
+        EXPECT_EQ(b.count("select count(*) from TTN_TIME"), 0);
+        b.exec("insert into TTN_TIME(NUM_Z,NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,KODSEND) "
+               "values(1,0,2,'00000009','869',0,1)");
+        EXPECT_EQ(working_record_count(), 2);
+        EXPECT_EQ(save_new_standard_task("Б", now, b.connection()), 40);
+        EXPECT_EQ(save_new_standard_task("А", now), 41);
+        // B's records stay B's until B clears them or its connection ends.
+        EXPECT_EQ(b.count("select count(*) from TTN_TIME"), 1);
+    }
+    EXPECT_EQ(dump("select NUMTTN,KOL_TC,FIO from TTN order by NUMTTN"), (QStringList{"40|1|Б", "41|2|А"}));
+    EXPECT_EQ(dump("select NUMTTN,NUMZ,NUM_TC from TTN_TC order by NUMTTN,NUMZ"),
+              (QStringList{"40|1|00000009", "41|1|00000001", "41|2|00000002"}));
+    EXPECT_EQ(working_record_count(), 2);
+}
+
+// The state is checked inside the change's own transaction: another PC's
+// write into a console, committed while the change waits for its row, wins.
+TEST(EditingTasks, AChangeWaitingForAnotherPcsWriteFindsTheTaskTakenAndChangesNothing)
+{
+    DbHome home;
+    const QDateTime now = QDateTime::currentDateTime();
+    insert_working_record(1, car("00000001"), now);
+    save_new_standard_task("А", now); // 1
+    save_new_standard_task("А", now); // 2
+    insert_working_record(2, car("00000002"), now);
+    const QStringList cars_before = dump("select NUMTTN,NUMZ,NUM_TC,PRIZN_TC from TTN_TC order by NUMTTN,NUMZ");
+
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+        int task;
+    };
+    const Case cases[] = {
+        {"save", [&] { return save_edited_standard_task(1, "А", now); }, 1},
+        {"delete", [&] { return mark_task_deleted(2); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherConnection b(home.gdb, QString("writer-") + c.what);
+        // B begins writing the task into its console and holds the row a while.
+        b.connection().transaction();
+        b.exec(QString("update TTN set PRIZN=-1 where NUMTTN=%1").arg(c.task));
+        b.exec(QString("update TTN_TC set PRIZN_TC=-1 where NUMTTN=%1").arg(c.task));
+        // The handle is taken here: Qt hands a connection out only to its own thread.
+        QSqlDatabase held = b.connection();
+        std::thread commit_later([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            held.commit();
+        });
+        const bool changed = c.change();
+        commit_later.join();
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(dump(QString("select PRIZN from TTN where NUMTTN=%1").arg(c.task)), QStringList{"-1"});
+    }
+    EXPECT_EQ(dump("select NUMTTN,KOL_TC from TTN order by NUMTTN"), (QStringList{"1|1", "2|1"}));
+    QStringList cars_after = cars_before;
+    for (QString &row : cars_after)
+        row.replace(QRegularExpression("\\|0$"), "|-1");
+    EXPECT_EQ(dump("select NUMTTN,NUMZ,NUM_TC,PRIZN_TC from TTN_TC order by NUMTTN,NUMZ"), cars_after);
+
+    // While the task is still 0 the same calls change it.
+    sql("update TTN set PRIZN=0");
+    EXPECT_TRUE(save_edited_standard_task(1, "В", now));
+    EXPECT_EQ(dump("select NUMTTN,NUMZ,NUM_TC from TTN_TC where NUMTTN=1 order by NUMZ"),
+              (QStringList{"1|1|00000001", "1|2|00000002"}));
+    EXPECT_TRUE(mark_task_deleted(2));
+    EXPECT_EQ(dump("select NUMTTN,PRIZN,FIO from TTN order by NUMTTN"), (QStringList{"1|0|В", "2|4|А"}));
 }

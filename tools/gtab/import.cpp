@@ -81,6 +81,7 @@ int run_import(int argc, char **argv)
         err() << "zire-gtab: cannot read " << csv << Qt::endl;
         return 1;
     }
+    QString login;
     const QString database = cli.isSet(database_opt) ? cli.value(database_opt) : data_file(QStringLiteral("Zire.gdb"));
     try {
         const QVector<CalibrationTable> tables = read_calibration_csv(file.readAll(), nominal, cli.isSet(force_opt));
@@ -90,8 +91,15 @@ int run_import(int argc, char **argv)
         }
         IniFile ini(ini_path());
         ini.load();
-        const DbCredentials credentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
-                                        ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))};
+        // A new type adds a column to GTAB, which only the server's administrator
+        // may do on a shared server: ISC_USER/ISC_PASSWORD, as zire-setup takes them,
+        // come before the INI file's login of Zire.
+        const bool administrator = qEnvironmentVariableIsSet("ISC_USER");
+        const DbCredentials credentials =
+            administrator ? DbCredentials{qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")}
+                          : DbCredentials{ini.value(ini_section, QStringLiteral("DbUser"), QStringLiteral("SYSDBA")),
+                                          ini.value(ini_section, QStringLiteral("DbPassword"), QStringLiteral("quietfrog"))};
+        login = credentials.user;
         Database &db = Database::current();
         open_with_server_fallback(db, database, credentials);
 
@@ -127,6 +135,11 @@ int run_import(int argc, char **argv)
               << Qt::endl;
     } catch (const DbError &e) {
         err() << "zire-gtab: " << database << ": " << e.text() << Qt::endl;
+        if (e.text().contains(QLatin1String("no permission"), Qt::CaseInsensitive))
+            err() << "zire-gtab: the login " << login << " may not change the structure of the database; "
+                  << "the server's administrator must run zire-gtab --import with ISC_USER and ISC_PASSWORD "
+                     "in the environment"
+                  << Qt::endl;
     }
     err() << "zire-gtab: nothing written" << Qt::endl;
     Database::current().close();

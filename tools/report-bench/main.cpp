@@ -99,10 +99,13 @@ double isql_seconds(const QString &database, const QString &script, QString *out
     QElapsedTimer t;
     t.start();
     const double cpu_before = children_cpu_seconds();
+    // The login goes by the environment: a command line is visible to every user of the machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), DbCredentials{}.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), DbCredentials{}.password);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
-                                        QStringLiteral("UTF8"), QStringLiteral("-user"), DbCredentials{}.user,
-                                        QStringLiteral("-password"), DbCredentials{}.password, QStringLiteral("-i"),
-                                        path, database});
+                                        QStringLiteral("UTF8"), QStringLiteral("-i"), path, database});
     p.waitForFinished(600000);
     const double s = t.nsecsElapsed() / 1e9;
     if (cpu)

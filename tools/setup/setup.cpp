@@ -1,7 +1,9 @@
 // zire-setup: creates Zire.gdb from the supplied SQL scripts when it is missing,
-// and on request an empty measurements store (IZ.mdb, table TDATA).
+// on request an empty measurements store (IZ.mdb, table TDATA), and for the
+// server's administrator the upgrade of the schema and Zire's own login.
 #include "database.h"
 #include "paths.h"
+#include "upgrade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,9 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -208,6 +213,121 @@ int create_measurements_store(const QString &target)
     return 0;
 }
 
+// The administrator's login, as Firebird's own tools take it: ISC_USER and
+// ISC_PASSWORD in the environment, never on the command line.
+zire::DbCredentials administrator()
+{
+    zire::DbCredentials c;
+    c.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    c.password = qEnvironmentVariable("ISC_PASSWORD");
+    return c;
+}
+
+bool open_as_administrator(const QString &connection)
+{
+    try {
+        zire::Database::current().open(connection, administrator());
+        return true;
+    } catch (const zire::DbError &e) {
+        err() << "zire-setup: cannot open " << connection << ":\n" << e.text() << Qt::endl;
+        return false;
+    }
+}
+
+// `quiet` keeps standard output for the login's INI lines.
+int upgrade_schema(const QString &connection, bool quiet)
+{
+    if (!open_as_administrator(connection))
+        return 1;
+    zire::Database &db = zire::Database::current();
+    try {
+        zire::run_schema_upgrade(db, [quiet](const QString &statement) {
+            QTextStream(quiet ? stderr : stdout) << "zire-setup: " << statement << Qt::endl;
+        });
+    } catch (const zire::SchemaOutOfDate &e) {
+        err() << "zire-setup: " << e.user() << " may not change the schema of " << connection
+              << "; run this as the server's administrator (ISC_USER, ISC_PASSWORD)" << Qt::endl;
+        return 1;
+    } catch (const zire::DbError &e) {
+        err() << "zire-setup: the upgrade of " << connection << " failed:\n" << e.text() << Qt::endl;
+        return 1;
+    }
+    QTextStream(quiet ? stderr : stdout) << "zire-setup: " << connection << " is up to date" << Qt::endl;
+    db.close();
+    return 0;
+}
+
+// A password of `length` letters and digits from the system's random source;
+// 62 signs give almost six bits each.
+QString generated_password(int length)
+{
+    static const QString signs = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString p;
+    for (int i = 0; i < length; ++i)
+        p += signs[int(QRandomGenerator::system()->bounded(quint32(signs.size())))];
+    return p;
+}
+
+int create_login(const QString &connection, const QString &requested)
+{
+    // The name goes into DDL, where nothing can be bound: a plain identifier only.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    if (!identifier.match(requested).hasMatch()) {
+        err() << "zire-setup: a login name is a letter and then letters, digits or _, at most 31" << Qt::endl;
+        return 1;
+    }
+    const QString name = requested.toUpper();
+    if (name == QLatin1String("SYSDBA")) {
+        err() << "zire-setup: SYSDBA is the server's administrator, not Zire's login" << Qt::endl;
+        return 1;
+    }
+    if (!open_as_administrator(connection))
+        return 1;
+    zire::Database &db = zire::Database::current();
+    try {
+        if (!zire::planned_upgrade(db).isEmpty()) {
+            err() << "zire-setup: the schema of " << connection << " is out of date; run zire-setup --database "
+                  << connection << " --upgrade first" << Qt::endl;
+            return 1;
+        }
+        if (!db.select(QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :N"), {{QStringLiteral("N"), name}})
+                 .isEmpty()) {
+            err() << "zire-setup: the server already has a user " << name
+                  << "; choose another name or drop that user first" << Qt::endl;
+            return 1;
+        }
+        const QString password = generated_password(24);
+        // The password is letters and digits only, so it cannot leave its quotes.
+        db.exec(QStringLiteral("create user %1 password '%2'").arg(name, password));
+        try {
+            const QStringList grants = zire::login_grants(db, name);
+            zire::SqlTransaction tr(db);
+            for (const QString &grant : grants) {
+                QSqlQuery q(db.connection());
+                if (!q.exec(grant))
+                    throw zire::DbError(grant + QLatin1Char('\n') + q.lastError().text());
+            }
+            tr.commit();
+        } catch (const zire::DbError &) {
+            // No login with half its rights.
+            try {
+                db.exec(QStringLiteral("drop user %1").arg(name));
+            } catch (const zire::DbError &e) {
+                err() << "zire-setup: the login " << name << " has no rights and could not be dropped:\n"
+                      << e.text() << Qt::endl;
+            }
+            throw;
+        }
+        // The two INI lines and nothing else on standard output.
+        QTextStream(stdout) << "DbUser=" << name << "\nDbPassword=" << password << Qt::endl;
+    } catch (const zire::DbError &e) {
+        err() << "zire-setup: cannot create the login " << name << ":\n" << e.text() << Qt::endl;
+        return 1;
+    }
+    db.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,7 +339,9 @@ int main(int argc, char **argv)
         "Creates the Zire database from its SQL scripts when it is missing; an existing file is never touched."));
     cli.addHelpOption();
     const QCommandLineOption database_opt({QStringLiteral("d"), QStringLiteral("database")},
-        QStringLiteral("Database file to create (default: Zire.gdb in the data folder)."), QStringLiteral("path"));
+        QStringLiteral("Database file to create (default: Zire.gdb in the data folder); with --upgrade or "
+                       "--create-login a Firebird connection string (host:path, or an alias) as well."),
+        QStringLiteral("path"));
     const QCommandLineOption sql_opt(QStringLiteral("sql-dir"),
         QStringLiteral("Folder with 01_schema.sql, 02_procedures.sql, 03_gtab.sql (default: the scripts built in)."),
         QStringLiteral("dir"));
@@ -229,12 +351,26 @@ int main(int argc, char **argv)
         QStringLiteral("Creates an empty measurements store (table TDATA) at this path instead; an existing file is "
                        "refused."),
         QStringLiteral("path"));
-    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt});
+    const QCommandLineOption upgrade_opt(QStringLiteral("upgrade"),
+        QStringLiteral("Brings the database named by --database (a file or a server's connection string) up to the "
+                       "current schema, as the server's administrator: ISC_USER and ISC_PASSWORD in the environment."));
+    const QCommandLineOption login_opt(QStringLiteral("create-login"),
+        QStringLiteral("Creates Zire's own login NAME on the server of --database, with a generated password and the "
+                       "rights Zire needs, as the server's administrator (ISC_USER, ISC_PASSWORD); prints the INI lines "
+                       "DbUser= and DbPassword= on standard output."),
+        QStringLiteral("NAME"));
+    cli.addOptions({database_opt, sql_opt, isql_opt, store_opt, upgrade_opt, login_opt});
     cli.process(app);
     if (cli.isSet(store_opt))
         return create_measurements_store(cli.value(store_opt));
 
     const QString target = cli.isSet(database_opt) ? cli.value(database_opt) : zire::data_file(QStringLiteral("Zire.gdb"));
+    if (cli.isSet(upgrade_opt) || cli.isSet(login_opt)) {
+        zire::prepare_firebird_environment();
+        if (cli.isSet(upgrade_opt) && upgrade_schema(target, cli.isSet(login_opt)) != 0)
+            return 1;
+        return cli.isSet(login_opt) ? create_login(target, cli.value(login_opt)) : 0;
+    }
     if (QFileInfo::exists(target)) {
         QTextStream(stdout) << "zire-setup: " << target << " exists, left as it is" << Qt::endl;
         return 0;
