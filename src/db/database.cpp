@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,6 +75,15 @@ QMutex lost_mutex;
 // Connections (by name) that a unit found gone and that are not back yet.
 QSet<QString> lost_connections;
 
+// How many times each connection (by name) has been opened.
+QHash<QString, quint64> generations;
+
+void count_opening(const QString &connection_name)
+{
+    QMutexLocker lock(&lost_mutex);
+    ++generations[connection_name];
+}
+
 void forget_lost(const QString &connection_name)
 {
     QMutexLocker lock(&lost_mutex);
@@ -122,6 +132,12 @@ bool connection_marked_lost(const QSqlDatabase &c)
     return lost_connections.contains(c.connectionName());
 }
 
+quint64 connection_generation(const QSqlDatabase &c)
+{
+    QMutexLocker lock(&lost_mutex);
+    return generations.value(c.connectionName());
+}
+
 void reopen_lost_connection(QSqlDatabase c)
 {
     // Closing drops the dead attachment and every statement prepared on it;
@@ -129,6 +145,7 @@ void reopen_lost_connection(QSqlDatabase c)
     c.close();
     if (!c.open())
         throw DbError(error_text(c.lastError()));
+    count_opening(c.connectionName());
     forget_lost(c.connectionName());
     write_log(QStringLiteral("Соединение с БД ") + c.databaseName() + QStringLiteral(" восстановлено.\n"));
 }
@@ -147,6 +164,7 @@ void Database::open(const QString &database_name, const DbCredentials &credentia
     db.setPassword(credentials.password);
     if (!db.open())
         throw DbError(error_text(db.lastError()));
+    count_opening(connection_name_);
 }
 
 void Database::close()

@@ -98,6 +98,10 @@ public:
 void mark_connection_lost(QSqlDatabase c);
 bool connection_marked_lost(const QSqlDatabase &c);
 void reopen_lost_connection(QSqlDatabase c);
+// Counts the openings of a connection (by name), the first included. What
+// lives only as long as one attachment (a temporary table's rows) is gone
+// once this number has moved on.
+quint64 connection_generation(const QSqlDatabase &c);
 
 namespace detail {
 // Units nested in a unit of this thread are run again only by the outermost.
