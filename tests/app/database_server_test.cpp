@@ -208,12 +208,14 @@ TEST(DatabaseKey, CarsTypedBeforeAReconnectAreNeverSavedShortOfSome)
         e->nextRecord();
         fill("3");
         relay.cut();
+        capture.answer(true); // "Сохранять текущую запись?"
         e->saveTask();
         EXPECT_EQ(capture.messages, QStringList{lost_new});
         EXPECT_EQ(counters(), "1/1");
         EXPECT_EQ(e->tankCarEdit->text(), "");
         EXPECT_EQ(dump(cars), QStringList{});
         fill("4");
+        capture.answer(true);
         e->saveTask();
     });
     EXPECT_EQ(capture.messages, (QStringList{lost_new, saved}));
@@ -233,10 +235,12 @@ TEST(DatabaseKey, CarsTypedBeforeAReconnectAreNeverSavedShortOfSome)
         EXPECT_EQ(capture.messages, QStringList{lost_edit});
         EXPECT_EQ(counters(), "1/1");
         EXPECT_EQ(e->tankCarEdit->text(), "00000004");
+        capture.answer(true);
         e->saveTask();
     });
     EXPECT_EQ(capture.messages, (QStringList{lost_edit, saved}));
     EXPECT_EQ(dump(cars), QStringList{"41|1|00000004"});
     EXPECT_EQ(dump("select NUMTTN,KOL_TC,PRIZN from TTN"), QStringList{"41|1|0"});
+    EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join("|").toStdString();
     w.finish();
 }
