@@ -66,8 +66,12 @@ void Work::checkFetched(const QSqlQuery &q)
 void Work::commit()
 {
     open_ = false;
-    if (!c_.commit())
-        throw DbError(error_text(c_.lastError()));
+    if (!c_.commit()) {
+        const DbError e(error_text(c_.lastError()));
+        if (is_connection_lost(e))
+            throw CommitLost(e.text());
+        throw e;
+    }
 }
 
 bool is_conflict(const DbError &e)

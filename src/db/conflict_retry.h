@@ -46,20 +46,24 @@ struct ConflictRetry {
 // Runs `work(Work &)` in a transaction of its own and commits it, returning
 // what `work` returned. A conflict rolls the whole transaction back and runs
 // it again; any other DbError, or a conflict on the last attempt, is thrown.
+// A connection found gone opens again and the work runs once more from its
+// start (with_reconnect).
 template <class F> auto with_conflict_retry(QSqlDatabase c, F work, ConflictRetry retry = {})
 {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Work w(c);
-            auto result = work(w);
-            w.commit();
-            return result;
-        } catch (const DbError &e) {
-            if (attempt >= retry.attempts || !is_conflict(e))
-                throw;
-            QThread::msleep(attempt < 10 ? retry.first_pause_ms : retry.later_pause_ms);
+    return with_reconnect(c, [&] {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Work w(c);
+                auto result = work(w);
+                w.commit();
+                return result;
+            } catch (const DbError &e) {
+                if (attempt >= retry.attempts || !is_conflict(e))
+                    throw;
+                QThread::msleep(attempt < 10 ? retry.first_pause_ms : retry.later_pause_ms);
+            }
         }
-    }
+    });
 }
 
 } // namespace zire

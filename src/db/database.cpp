@@ -1,13 +1,18 @@
 // Firebird access through Qt's QIBASE driver, one short transaction per statement.
 #include "database.h"
 
+#include "oplog.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -64,6 +69,87 @@ Database &Database::current()
     return instance;
 }
 
+namespace {
+
+QMutex lost_mutex;
+// Connections (by name) that a unit found gone and that are not back yet.
+QSet<QString> lost_connections;
+
+// How many times each connection (by name) has been opened.
+QHash<QString, quint64> generations;
+
+void count_opening(const QString &connection_name)
+{
+    QMutexLocker lock(&lost_mutex);
+    ++generations[connection_name];
+}
+
+void forget_lost(const QString &connection_name)
+{
+    QMutexLocker lock(&lost_mutex);
+    lost_connections.remove(connection_name);
+}
+
+} // namespace
+
+bool is_connection_lost(const DbError &e)
+{
+    // The engine's messages (isc_net_read_err, isc_net_write_err,
+    // isc_network_error, isc_lost_db_connection, isc_att_shutdown and the
+    // reasons it gives, isc_shutdown) in the client library's own words.
+    static const QLatin1String words[] = {
+        QLatin1String("error reading data from the connection"),
+        QLatin1String("error writing data to the connection"),
+        QLatin1String("unable to complete network request to host"),
+        QLatin1String("connection lost to database"),
+        QLatin1String("connection shutdown"),
+        QLatin1String("killed by database administrator"),
+        QLatin1String("database is shutdown"),
+        QLatin1String("engine is shutdown"),
+    };
+    const QString t = e.text().toLower();
+    for (const QLatin1String &w : words)
+        if (t.contains(w))
+            return true;
+    static const QRegularExpression database_shutdown(QStringLiteral("\\bdatabase .* shutdown\\b"));
+    return database_shutdown.match(t).hasMatch();
+}
+
+void mark_connection_lost(QSqlDatabase c)
+{
+    {
+        QMutexLocker lock(&lost_mutex);
+        if (lost_connections.contains(c.connectionName()))
+            return;
+        lost_connections.insert(c.connectionName());
+    }
+    write_log(QStringLiteral("Потеряно соединение с БД ") + c.databaseName() + QStringLiteral(".\n"));
+}
+
+bool connection_marked_lost(const QSqlDatabase &c)
+{
+    QMutexLocker lock(&lost_mutex);
+    return lost_connections.contains(c.connectionName());
+}
+
+quint64 connection_generation(const QSqlDatabase &c)
+{
+    QMutexLocker lock(&lost_mutex);
+    return generations.value(c.connectionName());
+}
+
+void reopen_lost_connection(QSqlDatabase c)
+{
+    // Closing drops the dead attachment and every statement prepared on it;
+    // the connection keeps its name, connection string and login.
+    c.close();
+    if (!c.open())
+        throw DbError(error_text(c.lastError()));
+    count_opening(c.connectionName());
+    forget_lost(c.connectionName());
+    write_log(QStringLiteral("Соединение с БД ") + c.databaseName() + QStringLiteral(" восстановлено.\n"));
+}
+
 void Database::open(const QString &database_name, const DbCredentials &credentials)
 {
     close();
@@ -78,10 +164,12 @@ void Database::open(const QString &database_name, const DbCredentials &credentia
     db.setPassword(credentials.password);
     if (!db.open())
         throw DbError(error_text(db.lastError()));
+    count_opening(connection_name_);
 }
 
 void Database::close()
 {
+    forget_lost(connection_name_);
     if (!QSqlDatabase::contains(connection_name_))
         return;
     QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
@@ -113,6 +201,11 @@ static void bind_all(QSqlQuery &q, const QVariantMap &params)
 
 int Database::exec(const QString &sql, const QVariantMap &params)
 {
+    return with_reconnect(connection(), [&] { return exec_once(sql, params); });
+}
+
+int Database::exec_once(const QString &sql, const QVariantMap &params)
+{
     SqlTransaction tr(*this);
     int affected = 0;
     {
@@ -132,6 +225,11 @@ int Database::exec(const QString &sql, const QVariantMap &params)
 }
 
 Rows Database::select(const QString &sql, const QVariantMap &params)
+{
+    return with_reconnect(connection(), [&] { return select_once(sql, params); });
+}
+
+Rows Database::select_once(const QString &sql, const QVariantMap &params)
 {
     SqlTransaction tr(*this);
     Rows rows;
@@ -169,6 +267,11 @@ QVariant Database::scalar(const QString &sql, const QVariantMap &params)
 }
 
 QStringList Database::columns(const QString &table)
+{
+    return with_reconnect(connection(), [&] { return columns_once(table); });
+}
+
+QStringList Database::columns_once(const QString &table)
 {
     // Opening "select *" describes the columns; no row is fetched. (The
     // driver gives the field list of an executed query only.)
@@ -219,8 +322,12 @@ void SqlTransaction::commit()
     if (!open_)
         return;
     open_ = false;
-    if (!db_.commit())
-        throw DbError(error_text(db_.lastError()));
+    if (!db_.commit()) {
+        const DbError e(error_text(db_.lastError()));
+        if (is_connection_lost(e))
+            throw CommitLost(e.text());
+        throw e;
+    }
 }
 
 } // namespace zire

@@ -66,6 +66,9 @@ public:
 
 private:
     Database() = default;
+    int exec_once(const QString &sql, const QVariantMap &params);
+    Rows select_once(const QString &sql, const QVariantMap &params);
+    QStringList columns_once(const QString &table);
     QString connection_name_ = QStringLiteral("zire");
 };
 
@@ -74,6 +77,70 @@ private:
 // ("localhost:" + path), which is how a file the server holds open is
 // reached. Returns the name that opened; throws DbError with the last failure.
 QString open_with_server_fallback(Database &db, const QString &path, const DbCredentials &credentials);
+
+// Firebird's words for a connection that is gone: the network dropped, the
+// server process ended or restarted, or the server shut the attachment down.
+// Never a conflict or a wrong statement.
+bool is_connection_lost(const DbError &e);
+
+// A commit that met a lost connection: whether the server kept the work
+// cannot be known, so such a unit is never run again.
+class CommitLost : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A connection marked lost by a unit of work is opened again (closed, then
+// opened with its own connection string and login) before the next unit
+// runs on it. The operation log says once that it was lost and once that it
+// is back. A failed reopening throws DbError and leaves the mark, so the next
+// unit tries again.
+void mark_connection_lost(QSqlDatabase c);
+bool connection_marked_lost(const QSqlDatabase &c);
+void reopen_lost_connection(QSqlDatabase c);
+// Counts the openings of a connection (by name), the first included. What
+// lives only as long as one attachment (a temporary table's rows) is gone
+// once this number has moved on.
+quint64 connection_generation(const QSqlDatabase &c);
+
+namespace detail {
+// Units nested in a unit of this thread are run again only by the outermost.
+inline thread_local int units_running = 0;
+}
+
+// Runs `unit()`, one unit of work that begins and ends its own transaction
+// on `c`, and returns what it returned. When it fails because the connection
+// is gone before its commit, the connection is opened again and the unit is
+// run once more from its start (the server rolls back what it never
+// committed). A lost commit and a second failure are thrown.
+template <class F> auto with_reconnect(QSqlDatabase c, F unit)
+{
+    if (detail::units_running > 0)
+        return unit();
+    struct Running {
+        Running() { ++detail::units_running; }
+        ~Running() { --detail::units_running; }
+    } running;
+    if (connection_marked_lost(c))
+        reopen_lost_connection(c);
+    try {
+        return unit();
+    } catch (const DbError &e) {
+        if (!is_connection_lost(e))
+            throw;
+        mark_connection_lost(c);
+        reopen_lost_connection(c);
+        if (dynamic_cast<const CommitLost *>(&e))
+            throw;
+    }
+    try {
+        return unit();
+    } catch (const DbError &e) {
+        if (is_connection_lost(e))
+            mark_connection_lost(c);
+        throw;
+    }
+}
 
 // Rolls back unless committed, for work that spans several statements.
 class SqlTransaction {

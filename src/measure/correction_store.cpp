@@ -105,39 +105,42 @@ DensityCorrection correct_density(const CarRow &car, const QString &typed, qint6
 {
     // All or nothing: a failure part way (a calibration row gone, R_POGR)
     // leaves the car as it was, not P and M new beside the old V1 and M1.
-    SqlTransaction transaction(db());
-    InTransaction run(db(), transaction);
-    run.exec(on_car(QStringLiteral("update TTN_TC set P_20= :P_20  where NUMTTN="), car),
-             car_key(car, {{QStringLiteral("P_20"), double(tenths) / 10.0}}));
-    set_density_at_temperature(run, car, typed, tenths, reference);
-    compute_mass(run, Stage::Correction, car);
+    // A connection found gone runs the whole correction again once it is back.
+    return with_reconnect(db().connection(), [&] {
+        SqlTransaction transaction(db());
+        InTransaction run(db(), transaction);
+        run.exec(on_car(QStringLiteral("update TTN_TC set P_20= :P_20  where NUMTTN="), car),
+                 car_key(car, {{QStringLiteral("P_20"), double(tenths) / 10.0}}));
+        set_density_at_temperature(run, car, typed, tenths, reference);
+        compute_mass(run, Stage::Correction, car);
 
-    // The procedures get degrees and kg/m3, as at reading, so that a
-    // corrected car has the volume it was read with.
-    const QSqlRecord row = car_row(run, on_car(QStringLiteral("select (HF*10) as HF,T,P,NUMTIP_TC from TTN_TC  where NUMTTN="), car), car);
-    const int height = int(std::llround(row.value(QStringLiteral("HF")).toDouble()));
-    const QString temperature = decimal_text(row.value(QStringLiteral("T")).toDouble());
-    const QString density = decimal_text(row.value(QStringLiteral("P")).toDouble());
-    const int column = row.isNull(QStringLiteral("NUMTIP_TC")) ? 0 : row.value(QStringLiteral("NUMTIP_TC")).toInt();
+        // The procedures get degrees and kg/m3, as at reading, so that a
+        // corrected car has the volume it was read with.
+        const QSqlRecord row = car_row(run, on_car(QStringLiteral("select (HF*10) as HF,T,P,NUMTIP_TC from TTN_TC  where NUMTTN="), car), car);
+        const int height = int(std::llround(row.value(QStringLiteral("HF")).toDouble()));
+        const QString temperature = decimal_text(row.value(QStringLiteral("T")).toDouble());
+        const QString density = decimal_text(row.value(QStringLiteral("P")).toDouble());
+        const int column = row.isNull(QStringLiteral("NUMTIP_TC")) ? 0 : row.value(QStringLiteral("NUMTIP_TC")).toInt();
 
-    DensityCorrection done;
-    done.volumes = volumes_at_correction(run, height, column, temperature);
-    const QString beyond = QStringLiteral("-1");
-    if (done.volumes.volume != beyond && done.volumes.volume_1mm_lower != beyond) {
-        done.error = measurement_error(run, done.volumes, temperature, density, height);
-        run.exec(on_car(QStringLiteral("update TTN_TC set POG_PROC=:POG_PROC  where NUMTTN="), car),
-                 car_key(car, {{QStringLiteral("POG_PROC"), done.error}}));
-    }
-    // To the gram, after the mass. round(P*1000)/1000 would divide two whole
-    // numbers in dialect 3 and leave whole kilograms.
-    if (reference == DensityReference::At15)
-        run.exec(on_car(QStringLiteral("update TTN_TC set P= round(P,3)  where NUMTTN="), car,
-                        QStringLiteral(" and P_20>0")),
-                 car_key(car));
-    copy_volume_and_mass(run, Stage::Correction, car);
-    compute_mass_error(run, Stage::Correction, car);
-    transaction.commit();
-    return done;
+        DensityCorrection done;
+        done.volumes = volumes_at_correction(run, height, column, temperature);
+        const QString beyond = QStringLiteral("-1");
+        if (done.volumes.volume != beyond && done.volumes.volume_1mm_lower != beyond) {
+            done.error = measurement_error(run, done.volumes, temperature, density, height);
+            run.exec(on_car(QStringLiteral("update TTN_TC set POG_PROC=:POG_PROC  where NUMTTN="), car),
+                     car_key(car, {{QStringLiteral("POG_PROC"), done.error}}));
+        }
+        // To the gram, after the mass. round(P*1000)/1000 would divide two whole
+        // numbers in dialect 3 and leave whole kilograms.
+        if (reference == DensityReference::At15)
+            run.exec(on_car(QStringLiteral("update TTN_TC set P= round(P,3)  where NUMTTN="), car,
+                            QStringLiteral(" and P_20>0")),
+                     car_key(car));
+        copy_volume_and_mass(run, Stage::Correction, car);
+        compute_mass_error(run, Stage::Correction, car);
+        transaction.commit();
+        return done;
+    });
 }
 
 } // namespace zire::measure

@@ -318,33 +318,41 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
     // The record is stored whole or not at all. Only the operator's new
     // product is kept on its own: the window commits it before the record's
     // transaction begins, so the product stays even if the record fails.
-    std::optional<SqlTransaction> transaction(std::in_place, db);
-    std::optional<int> kodnp;
-    {
+    // A connection found gone stores the whole record again once it is back;
+    // a product added meanwhile is found then and not asked for twice.
+    const qsizetype traced_before = statements ? statements->size() : 0;
+    const StoreOutcome outcome = with_reconnect(db.connection(), [&] {
+        if (statements)
+            statements->resize(traced_before);
+        std::optional<SqlTransaction> transaction(std::in_place, db);
+        std::optional<int> kodnp;
+        {
+            InTransaction in_transaction(db, *transaction);
+            Traced lookup(in_transaction, statements);
+            kodnp = product_by_code(lookup, code, what.task_kind);
+        }
+        if (!kodnp) {
+            transaction.reset();
+            bool ok = false;
+            const int added = ask_product ? ask_product(code).toInt(&ok) : -1;
+            kodnp = ok ? added : -1;
+            transaction.emplace(db);
+        }
         InTransaction in_transaction(db, *transaction);
-        Traced lookup(in_transaction, statements);
-        kodnp = product_by_code(lookup, code, what.task_kind);
-    }
-    if (!kodnp) {
-        transaction.reset();
-        bool ok = false;
-        const int added = ask_product ? ask_product(code).toInt(&ok) : -1;
-        kodnp = ok ? added : -1;
-        transaction.emplace(db);
-    }
-    InTransaction in_transaction(db, *transaction);
-    Traced run(in_transaction, statements);
+        Traced run(in_transaction, statements);
 
-    insert_raw_result(run, rec, *kodnp);
-    StoreOutcome outcome = StoreOutcome::NotProcessed;
-    if (what.task_kind == 2) {
-        outcome = StoreOutcome::Processed;
-        store_operator_result(run, rec, *kodnp);
-    } else if (what.task_kind == 1 && record.Measured != 0) {
-        outcome = StoreOutcome::Processed;
-        store_standard_result(run, rec);
-    }
-    transaction->commit();
+        insert_raw_result(run, rec, *kodnp);
+        StoreOutcome stored = StoreOutcome::NotProcessed;
+        if (what.task_kind == 2) {
+            stored = StoreOutcome::Processed;
+            store_operator_result(run, rec, *kodnp);
+        } else if (what.task_kind == 1 && record.Measured != 0) {
+            stored = StoreOutcome::Processed;
+            store_standard_result(run, rec);
+        }
+        transaction->commit();
+        return stored;
+    });
 
     if (!rec.clock.valid)
         settings.date_error_flag = 1;

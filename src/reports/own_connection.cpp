@@ -16,7 +16,9 @@ namespace zire::reports {
 bool run_on_own_connection(const std::function<void(QSqlDatabase)> &work)
 {
     Database &db = Database::current();
-    if (!db.isOpen())
+    // A connection lost to a server restart still names the database: the
+    // worker opens its own.
+    if (!db.isOpen() && !connection_marked_lost(db.connection()))
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
     // QSqlDatabase connections belong to the thread that opened them: the
     // worker clones the program's connection by name and opens it itself.

@@ -237,6 +237,41 @@ void TaskEntryWindow::prepareEditing(int task_number, const QString &operator_na
     setWindowTitle(editing_caption);
 }
 
+bool TaskEntryWindow::onWorkingRows(const std::function<void()> &work)
+{
+    bool lost = false;
+    started_over_ = false;
+    const bool done = db_work([&] {
+        try {
+            work();
+        } catch (const WorkingRowsLost &) {
+            lost = true;
+        }
+    });
+    if (lost) {
+        startOver();
+        started_over_ = true;
+    }
+    return done && !lost;
+}
+
+void TaskEntryWindow::startOver()
+{
+    // The typed cars went with the old connection and this window keeps no
+    // copy of them: nothing is saved, the operator is told and begins again
+    // from what is stored (a new task empty, an edited one as it was saved).
+    if (mode == Mode::NewTask) {
+        show_message(QStringLiteral("Соединение с БД прерывалось, набранные цистерны задания утеряны.\n"
+                                    "Задание не сохранено, введите цистерны заново."));
+    } else {
+        show_message(QStringLiteral("Соединение с БД прерывалось, изменения задания утеряны.\n"
+                                    "Задание не сохранено, оно показано таким, каким было сохранено."));
+        if (!db_work([this] { load_task_for_editing(task_number_); }))
+            return;
+    }
+    prepareToShow();
+}
+
 int TaskEntryWindow::taskNumber() const { return taskNumberLabel->text().toInt(); }
 
 bool TaskEntryWindow::fieldKey(QWidget *field, QKeyEvent *e)
@@ -380,7 +415,7 @@ void TaskEntryWindow::prepareToShow()
     supplierKeys->clear();
     productList->clear();
     typeList->clear();
-    db_work([this] {
+    onWorkingRows([this] {
         for (const QSqlRecord &r : refdata::live_suppliers()) {
             supplierCombo->addItem(refdata::varchar_text(r, QStringLiteral("NAMESEND")));
             supplierKeys->addItem(QString::number(ui::int_of(r, QStringLiteral("KODSEND"))));
@@ -492,7 +527,7 @@ TankCarRecord TaskEntryWindow::recordOnScreen() const
 bool TaskEntryWindow::storeRecord(int step)
 {
     std::optional<QSqlRecord> stored;
-    if (!db_work([&] { stored = working_record(current_record_); }))
+    if (!onWorkingRows([&] { stored = working_record(current_record_); }))
         return false;
     const QString typed = tankCarEdit->text();
     if (!typed.isEmpty())
@@ -523,7 +558,7 @@ bool TaskEntryWindow::storeRecord(int step)
     const QString stored_number = stored ? text_of(*stored, QStringLiteral("NUM_TC")) : QString();
     if (number != stored_number) {
         bool taken = false;
-        if (!db_work([&] { taken = tank_car_in_working_table(number); }))
+        if (!onWorkingRows([&] { taken = tank_car_in_working_table(number); }))
             return false;
         if (taken) {
             refuse(QStringLiteral("В данном задании уже есть цистерна с таким номером"), tankCarEdit);
@@ -548,13 +583,15 @@ bool TaskEntryWindow::storeRecord(int step)
     if (current_record_ > record_count_)
         record_count_ = current_record_;
     const TankCarRecord record = recordOnScreen();
-    const bool written = db_work([&] {
+    const bool written = onWorkingRows([&] {
         if (stored)
             update_working_record(old_record, record);
         else
             insert_working_record(old_record, record, QDateTime::currentDateTime());
     });
     if (!written) {
+        if (started_over_)
+            return false;
         // The window never points past a record that was not stored.
         current_record_ = old_record;
         record_count_ = old_count;
@@ -563,7 +600,7 @@ bool TaskEntryWindow::storeRecord(int step)
     }
     previousButton->setEnabled(current_record_ != 1);
     showCounters();
-    db_work([this] { showRecord(); });
+    onWorkingRows([this] { showRecord(); });
     return true;
 }
 
@@ -595,7 +632,7 @@ void TaskEntryWindow::previousRecord()
         --record_count_;
         showCounters();
         previousButton->setEnabled(current_record_ != 1);
-        db_work([this] { showRecord(); });
+        onWorkingRows([this] { showRecord(); });
         return;
     }
     storeRecord(-1);
@@ -612,14 +649,14 @@ void TaskEntryWindow::deleteRecord()
             tankCarEdit->setFocus();
         return;
     }
-    if (!db_work([this] { delete_working_record(current_record_, record_count_); }))
+    if (!onWorkingRows([this] { delete_working_record(current_record_, record_count_); }))
         return;
     --record_count_;
     if (current_record_ > record_count_)
         current_record_ = record_count_;
     previousButton->setEnabled(current_record_ != 1);
     showCounters();
-    db_work([this] { showRecord(); });
+    onWorkingRows([this] { showRecord(); });
     tankCarEdit->setFocus();
 }
 
@@ -646,7 +683,7 @@ void TaskEntryWindow::saveTask()
         return;
     }
     bool taken = false;
-    const bool saved = db_work([this, &taken] {
+    const bool saved = onWorkingRows([this, &taken] {
         const QDateTime now = QDateTime::currentDateTime();
         if (mode == Mode::EditTask) {
             taken = !save_edited_standard_task(taskNumber(), operatorName, now);

@@ -79,6 +79,11 @@ public:
     QPushButton *deleteButton;   // Button6
 
 private:
+    // db_work for the working table: rows lost with a reconnect are told to
+    // the operator and the window starts over from what is stored.
+    bool onWorkingRows(const std::function<void()> &work);
+    void startOver();
+    bool started_over_ = false; // the last onWorkingRows began the window again
     void showRecord();
     void showCounters();
     void clearRecordFields();

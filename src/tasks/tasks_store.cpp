@@ -3,6 +3,7 @@
 
 #include "conflict_retry.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace zire::tasks {
@@ -12,6 +13,30 @@ namespace {
 Database &db() { return Database::current(); }
 
 QString key(const char *name) { return QString::fromLatin1(name); }
+
+// The connection's generation when its working table was last cleared or
+// loaded, by connection name.
+QHash<QString, quint64> working_generations;
+
+void working_rows_begin(const QSqlDatabase &c) { working_generations.insert(c.connectionName(), connection_generation(c)); }
+
+void check_working_rows(const QSqlDatabase &c)
+{
+    const auto it = working_generations.constFind(c.connectionName());
+    if (it != working_generations.cend() && *it != connection_generation(c))
+        throw WorkingRowsLost();
+}
+
+// One unit on the shared connection's working table, checked again when it
+// runs once more after a reconnect.
+template <class F> auto on_working_rows(F work)
+{
+    QSqlDatabase c = shared_connection();
+    return with_reconnect(c, [&] {
+        check_working_rows(c);
+        return work();
+    });
+}
 
 const QString time_format = QStringLiteral("hh:mm:ss");
 
@@ -133,12 +158,22 @@ int claim_task_number(QSqlDatabase connection)
 
 // Working table ---------------------------------------------------------------
 
-void clear_working_table() { db().exec(QStringLiteral("delete from TTN_TIME")); }
+WorkingRowsLost::WorkingRowsLost()
+    : DbError(QStringLiteral("Соединение с БД прерывалось, набранные цистерны задания утеряны."))
+{
+}
+
+void clear_working_table()
+{
+    db().exec(QStringLiteral("delete from TTN_TIME"));
+    working_rows_begin(shared_connection());
+}
 
 std::optional<QSqlRecord> working_record(int record_number)
 {
-    const Rows rows = db().select(QStringLiteral("select * from TTN_TIME where NUM_Z=:N"),
-                                  {{key("N"), record_number}});
+    const Rows rows = on_working_rows([&] {
+        return db().select(QStringLiteral("select * from TTN_TIME where NUM_Z=:N"), {{key("N"), record_number}});
+    });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -146,8 +181,10 @@ std::optional<QSqlRecord> working_record(int record_number)
 
 bool tank_car_in_working_table(const QString &padded_number)
 {
-    return !db().select(QStringLiteral("select * from TTN_TIME where NUM_TC=:N"), {{key("N"), padded_number}})
-                .isEmpty();
+    return on_working_rows([&] {
+        return !db().select(QStringLiteral("select * from TTN_TIME where NUM_TC=:N"), {{key("N"), padded_number}})
+                    .isEmpty();
+    });
 }
 
 void insert_working_record(int record_number, const TankCarRecord &r, const QDateTime &now)
@@ -158,28 +195,29 @@ void insert_working_record(int record_number, const TankCarRecord &r, const QDat
     p.insert(key("P19"), now.date());
     p.insert(key("P8"), now.time().toString(time_format));
     p.insert(key("P20"), now.time().toString(time_format));
-    db().exec(QStringLiteral(
+    on_working_rows([&] { return db().exec(QStringLiteral(
                   "insert into TTN_TIME(NUM_Z,NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN,DATE1,TIME1, DD,MM,YYYY,HH,NN,HF,HW,"
                   "T,P,V,M,NUMTIP_TC,NUM_PK,H_NAK,T_NAK,P_NAK,M_NAK,PLOMBA,V1,M1,VW,POG_PROC,POG_M,PRIZ_HW,PRIZ_P,"
                   "P_20,KODSEND,N_NAKLAD, DATEZ,TIMEZ) values(:P5,:P,:P1,:P6,:P2,0,:P7,:P8,0,0,0,0,0,0,0,0,0,0,0,"
                   ":P9,:P10,:P11,:P12,:P14,:P15,:P16,0,0,0,0,0,0,0,0,:P17,:P18,:P19, :P20)"),
-              p);
+              p); });
 }
 
 void update_working_record(int record_number, const TankCarRecord &r)
 {
     QVariantMap p = record_params(r);
     p.insert(key("P5"), record_number);
-    db().exec(QStringLiteral("update TTN_TIME set NUMTTN=:P,KODNP=:P1,NUM_TC=:P6,TIP_TC=:P2,NUMTIP_TC=:P9,"
+    on_working_rows([&] { return db().exec(QStringLiteral("update TTN_TIME set NUMTTN=:P,KODNP=:P1,NUM_TC=:P6,TIP_TC=:P2,NUMTIP_TC=:P9,"
                              "NUM_PK=:P10,H_NAK=:P11,T_NAK=:P12,P_NAK=:P14,M_NAK=:P15,PLOMBA=:P16,KODSEND=:P17,"
                              "N_NAKLAD=:P18 where NUM_Z=:P5"),
-              p);
+              p); });
 }
 
 void delete_working_record(int record_number, int record_count)
 {
     // One transaction: a failure leaves the records numbered as they were.
     with_conflict_retry(shared_connection(), [&](Work &w) {
+        check_working_rows(shared_connection());
         w.run(QStringLiteral("delete from TTN_TIME where NUM_Z=:N"), {{key("N"), record_number}});
         for (int i = record_number + 1; i <= record_count; ++i)
             w.run(QStringLiteral("update TTN_TIME set NUM_Z=NUM_Z-1 where NUM_Z=:N"), {{key("N"), i}});
@@ -187,17 +225,22 @@ void delete_working_record(int record_number, int record_count)
     });
 }
 
-Rows working_records() { return db().select(QStringLiteral("select * from TTN_TIME order by NUM_Z")); }
+Rows working_records()
+{
+    return on_working_rows([] { return db().select(QStringLiteral("select * from TTN_TIME order by NUM_Z")); });
+}
 
 Rows working_records_to_view()
 {
-    return db().select(QStringLiteral("select * from TTN_TIME,NP,POSTAV where NP.KODNP=TTN_TIME.KODNP and "
-                                      "POSTAV.KODSEND = TTN_TIME.KODSEND order by NUM_Z"));
+    return on_working_rows([] {
+        return db().select(QStringLiteral("select * from TTN_TIME,NP,POSTAV where NP.KODNP=TTN_TIME.KODNP and "
+                                          "POSTAV.KODSEND = TTN_TIME.KODSEND order by NUM_Z"));
+    });
 }
 
 int working_record_count()
 {
-    return db().scalar(QStringLiteral("select count(*)  as C from TTN_TIME")).toInt();
+    return on_working_rows([] { return db().scalar(QStringLiteral("select count(*)  as C from TTN_TIME")).toInt(); });
 }
 
 Rows tank_car_types() { return db().select(QStringLiteral("select * from TIPTC  where NAME <>'' order by NAME ")); }
@@ -218,6 +261,7 @@ Rows tasks_to_edit() { return db().select(QStringLiteral("select * from TTN wher
 int save_new_standard_task(const QString &operator_name, const QDateTime &now, QSqlDatabase connection)
 {
     return with_conflict_retry(connection, [&](Work &w) {
+        check_working_rows(connection);
         const int number = claim_in(w);
         insert_task_row(w, number, working_count_in(w), 1, operator_name, now);
         copy_working_table(w, number);
@@ -229,6 +273,7 @@ bool save_edited_standard_task(int task_number, const QString &operator_name, co
                                QSqlDatabase connection)
 {
     return with_conflict_retry(connection, [&](Work &w) {
+        check_working_rows(connection);
         const QVariantMap n{{key("N"), task_number}};
         // The task goes only while it is still unwritten: another PC may have
         // begun writing it into a console since the editing began. A write
@@ -299,6 +344,7 @@ void load_task_for_editing(int task_number)
         }
         return 0;
     });
+    working_rows_begin(shared_connection());
 }
 
 bool mark_task_deleted(int task_number, QSqlDatabase connection)

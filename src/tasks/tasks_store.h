@@ -58,6 +58,14 @@ struct TankCarRecord {
 };
 
 // Working table TTN_TIME.
+// Its rows live only as long as the connection that wrote them (a global
+// temporary table). Once the connection was opened again since the table was
+// cleared or loaded, every statement on it throws WorkingRowsLost instead of
+// working on an empty table, and a save saves nothing.
+class WorkingRowsLost : public DbError {
+public:
+    WorkingRowsLost();
+};
 void clear_working_table();
 std::optional<QSqlRecord> working_record(int record_number);
 bool tank_car_in_working_table(const QString &padded_number);

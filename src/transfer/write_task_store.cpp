@@ -27,17 +27,19 @@ QString error_text(const QSqlError &e)
 void run_together(const QList<QPair<QString, QVariantMap>> &statements)
 {
     Database &db = Database::current();
-    SqlTransaction tr(db);
-    for (const auto &[sql, params] : statements) {
-        QSqlQuery q(db.connection());
-        if (!q.prepare(sql))
-            throw DbError(error_text(q.lastError()));
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec())
-            throw DbError(error_text(q.lastError()));
-    }
-    tr.commit();
+    with_reconnect(db.connection(), [&] {
+        SqlTransaction tr(db);
+        for (const auto &[sql, params] : statements) {
+            QSqlQuery q(db.connection());
+            if (!q.prepare(sql))
+                throw DbError(error_text(q.lastError()));
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.bindValue(QLatin1Char(':') + it.key(), it.value());
+            if (!q.exec())
+                throw DbError(error_text(q.lastError()));
+        }
+        tr.commit();
+    });
 }
 
 } // namespace
