@@ -177,9 +177,11 @@ Figures read_figures(Database &db)
     {
         QSqlQuery q(db.connection());
         q.setForwardOnly(true);
-        // Persistent tables only: views, external and temporary tables keep no rows in a backup.
+        // Tables, not views or external tables. Global temporary tables (4, 5)
+        // are listed too: gbak names them with 0 records, and their rows, which
+        // belong to each connection, count 0 here and in the restored copy.
         if (!q.exec(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG,0)=0 "
-                                   "and RDB$VIEW_BLR is null and coalesce(RDB$RELATION_TYPE,0)=0")))
+                                   "and RDB$VIEW_BLR is null and coalesce(RDB$RELATION_TYPE,0) in (0,4,5)")))
             throw DbError(sql_error(q));
         QStringList tables;
         while (q.next())
