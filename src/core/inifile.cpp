@@ -32,6 +32,12 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 void IniFile::load()
 {
     QFile f(path_);
+    // An administrator may have written the file with wider rights; the
+    // password in it is narrowed to its owner at once, not at the next save.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (f.exists() && (f.permissions() & others))
+        f.setPermissions(f.permissions() & ~others);
     parse(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
 }
 

@@ -104,6 +104,9 @@ TEST(IniFile, IsWrittenReadableByItsOwnerOnly)
         }
         IniFile ini(path);
         ini.load();
+        if (c.before >= 0) {
+            EXPECT_EQ(mode(), 0600) << "already when read";
+        }
         ini.setValue(ini_section, "ErrDate", "0");
         ASSERT_TRUE(ini.save());
         EXPECT_EQ(mode(), 0600);
