@@ -1,7 +1,8 @@
 // Writing a task into the console: its statements and wire fields.
 #include "write_task_store.h"
 
-#include <QSqlError>
+#include "conflict_retry.h"
+
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -12,33 +13,16 @@ namespace {
 
 QVariantMap task_param(int task) { return {{QStringLiteral("N"), task}}; }
 
-QString error_text(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
-        t = e.driverText() + QLatin1Char('\n') + t;
-    return t.trimmed();
-}
-
 // The statements of one change of state, committed together: a task and its
 // tank cars never part, and one commit costs one forced write, not two.
 void run_together(const QList<QPair<QString, QVariantMap>> &statements)
 {
-    Database &db = Database::current();
-    with_reconnect(db.connection(), [&] {
-        SqlTransaction tr(db);
-        for (const auto &[sql, params] : statements) {
-            QSqlQuery q(db.connection());
-            if (!q.prepare(sql))
-                throw DbError(error_text(q.lastError()));
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                q.bindValue(QLatin1Char(':') + it.key(), it.value());
-            if (!q.exec())
-                throw DbError(error_text(q.lastError()));
-        }
-        tr.commit();
+    const QSqlDatabase c = Database::current().connection();
+    with_reconnect(c, [&] {
+        Work w(c);
+        for (const auto &[sql, params] : statements)
+            w.run(sql, params);
+        w.commit();
     });
 }
 
