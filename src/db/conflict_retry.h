@@ -48,12 +48,14 @@ struct ConflictRetry {
 // it again; any other DbError, or a conflict on the last attempt, is thrown.
 // A connection found gone opens again and the work runs once more from its
 // start (with_reconnect).
-template <class F> auto with_conflict_retry(QSqlDatabase c, F work, ConflictRetry retry = {})
+// W is the kind of transaction (a Work, or a SnapshotWork where the
+// isolation must be named).
+template <class W = Work, class F> auto with_conflict_retry(QSqlDatabase c, F work, ConflictRetry retry = {})
 {
     return with_reconnect(c, [&] {
         for (int attempt = 1;; ++attempt) {
             try {
-                Work w(c);
+                W w(c);
                 auto result = work(w);
                 w.commit();
                 return result;

@@ -4,7 +4,6 @@
 #include "snapshot_work.h"
 
 #include <QStringList>
-#include <QThread>
 
 namespace zire::reports {
 
@@ -41,10 +40,9 @@ ArchiveCounts archive_completed_tasks(const QDate &day, QSqlDatabase connection,
     const QString literal = QStringLiteral("'") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("'");
     for (QString &s : statements)
         s.replace(QStringLiteral(":Param"), literal);
-    const ConflictRetry retry{30, 10, 100};
-    for (int attempt = 1;; ++attempt) {
-        try {
-            SnapshotWork w(connection);
+    return with_conflict_retry<SnapshotWork>(
+        connection,
+        [&](SnapshotWork &w) {
             ArchiveCounts counts;
             for (int i = 0; i < statements.size(); ++i) {
                 const int changed = w.run(statements[i]);
@@ -55,14 +53,9 @@ ArchiveCounts archive_completed_tasks(const QDate &day, QSqlDatabase connection,
                 if (after_statement)
                     after_statement(i);
             }
-            w.commit();
             return counts;
-        } catch (const DbError &e) {
-            if (attempt >= retry.attempts || !is_conflict(e))
-                throw;
-            QThread::msleep(attempt < 10 ? retry.first_pause_ms : retry.later_pause_ms);
-        }
-    }
+        },
+        ConflictRetry{30, 10, 100});
 }
 
 } // namespace zire::reports
