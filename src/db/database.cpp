@@ -16,6 +16,9 @@
 
 #include <unistd.h>
 
+// The client library's own call, as its public API declares it.
+extern "C" int fb_shutdown(unsigned int timeout_ms, const int reason);
+
 namespace zire {
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
@@ -34,6 +37,14 @@ void prepare_firebird_environment()
         return;
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+}
+
+void end_firebird_engine()
+{
+    for (const QString &name : QSqlDatabase::connectionNames())
+        QSqlDatabase::database(name, false).close();
+    constexpr int reason_app_stopped = -3; // fb_shutrsn_app_stopped
+    fb_shutdown(10000, reason_app_stopped);
 }
 
 QString db_problem_message(const QString &error_text)

@@ -26,6 +26,11 @@ private:
 // cannot let two engines write one file. Call before the first connection.
 void prepare_firebird_environment();
 
+// Ends the embedded engine's work and its threads before the process ends
+// (detaching what is still attached), so none is still going away while the
+// process exits. For command-line tools, after their last statement.
+void end_firebird_engine();
+
 // The text every window shows for a database failure.
 QString db_problem_message(const QString &error_text);
 

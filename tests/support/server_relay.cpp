@@ -124,6 +124,8 @@ void ServerRelay::run()
         if (listener_ >= 0)
             fds.push_back({listener_, POLLIN, 0});
         const size_t first_pair = fds.size();
+        // A pair accepted below is polled from the next round on.
+        const size_t polled_pairs = pairs_.size();
         for (const auto &[client, server] : pairs_) {
             fds.push_back({client, POLLIN, 0});
             fds.push_back({server, POLLIN, 0});
@@ -173,7 +175,7 @@ void ServerRelay::run()
         }
 
         std::vector<size_t> ended;
-        for (size_t k = 0; k < pairs_.size(); ++k) {
+        for (size_t k = 0; k < polled_pairs; ++k) {
             const auto [client, server] = pairs_[k];
             for (int side = 0; side < 2; ++side) {
                 const pollfd &p = fds[first_pair + 2 * k + size_t(side)];

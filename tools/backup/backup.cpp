@@ -795,7 +795,9 @@ int main(int argc, char **argv)
             err() << "zire-backup: --restore takes no --to or --keep" << Qt::endl;
             return 2;
         }
-        return restore(cli.value(restore_opt), o);
+        const int code = restore(cli.value(restore_opt), o);
+        end_firebird_engine();
+        return code;
     }
     if (cli.isSet(to_opt)) {
         o.to = cli.value(to_opt);
@@ -803,5 +805,7 @@ int main(int argc, char **argv)
         o.to = default_backup_folder();
         QDir().mkpath(o.to);
     }
-    return backup(o);
+    const int code = backup(o);
+    end_firebird_engine();
+    return code;
 }
