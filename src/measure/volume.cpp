@@ -114,19 +114,7 @@ int OwnTransactions::exec(const QString &sql, const QVariantMap &params) { retur
 Rows InTransaction::select(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery q = work_.run(sql, params);
-    Rows rows;
-    // The driver asks the system tables about every scaled numeric column
-    // each time a record is built: build it once and fill in each row.
-    QSqlRecord row;
-    while (q.next()) {
-        if (rows.isEmpty())
-            row = q.record();
-        for (int i = 0; i < row.count(); ++i)
-            row.setValue(i, q.value(i));
-        rows.append(row);
-    }
-    Work::checkFetched(q);
-    return rows;
+    return read_rows(q);
 }
 
 int InTransaction::exec(const QString &sql, const QVariantMap &params) { return work_.run(sql, params).numRowsAffected(); }
