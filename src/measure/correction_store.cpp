@@ -107,8 +107,8 @@ DensityCorrection correct_density(const CarRow &car, const QString &typed, qint6
     // leaves the car as it was, not P and M new beside the old V1 and M1.
     // A connection found gone runs the whole correction again once it is back.
     return with_reconnect(db().connection(), [&] {
-        SqlTransaction transaction(db());
-        InTransaction run(db(), transaction);
+        Work transaction(db().connection());
+        InTransaction run(transaction);
         run.exec(on_car(QStringLiteral("update TTN_TC set P_20= :P_20  where NUMTTN="), car),
                  car_key(car, {{QStringLiteral("P_20"), double(tenths) / 10.0}}));
         set_density_at_temperature(run, car, typed, tenths, reference);

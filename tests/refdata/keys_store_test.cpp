@@ -1,9 +1,10 @@
 // Keys allocated as max + 1 by every store that adds reference rows: alone
 // they follow the maximum; two PCs adding at once (two connections, through
 // the local server or both embedded) never share one.
+#include "database.h"
+#include "dbtestsupport.h"
 #include "consoles_store.h"
 #include "dipsticks_store.h"
-#include "refdata_fixture.h"
 #include "refdata_store.h"
 
 #include <QFile>
