@@ -110,6 +110,14 @@ QString journal_kind_caption(const QString &code)
     return code;
 }
 
+QMap<QString, QString> journal_values(const QSqlRecord &row)
+{
+    QMap<QString, QString> values;
+    for (int i = 0; i < row.count(); ++i)
+        values.insert(row.fieldName(i), text_of(row, row.fieldName(i)));
+    return values;
+}
+
 QByteArray journal_genesis_digest() { return QByteArray(64, '0'); }
 
 QString journal_time_text(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }

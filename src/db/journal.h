@@ -43,6 +43,9 @@ void record_event(const JournalStatements &run, const JournalEvent &e);
 // console parameters, INI settings); runs with_conflict_retry.
 void record_event(QSqlDatabase c, const JournalEvent &e);
 
+// Every column of a row as "NAME" -> its text (blank for NULL), for an event's before and after.
+QMap<QString, QString> journal_values(const QSqlRecord &row);
+
 // The Russian caption of a kind code; the code itself when unknown.
 QString journal_kind_caption(const QString &code);
 
