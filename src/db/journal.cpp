@@ -281,30 +281,44 @@ void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e)
     record_event(run, e);
 }
 
+namespace {
+
+const QString journal_columns = QStringLiteral(
+    "ID, EVENT_TIME, PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, OBJ_KEY, BEFORE_TEXT, AFTER_TEXT, PREV_DIGEST, "
+    "DIGEST");
+
+// The row a query of journal_columns stands on.
+JournalRow row_of(const QSqlQuery &q)
+{
+    JournalRow r;
+    r.id = q.value(0).toLongLong();
+    r.event_time = q.value(1).toDateTime();
+    r.pc = text_or_null(q.value(2));
+    r.os_user = text_or_null(q.value(3));
+    r.operator_name = text_or_null(q.value(4));
+    r.kind = text_or_null(q.value(5));
+    r.object = text_or_null(q.value(6));
+    r.numttn = q.value(7).isNull() ? QVariant() : QVariant(q.value(7).toLongLong());
+    r.num_tc = text_or_null(q.value(8));
+    r.object_key = text_or_null(q.value(9));
+    r.before_text = blob_text(q.value(10));
+    r.after_text = blob_text(q.value(11));
+    r.prev_digest = q.value(12).toString().trimmed().toLatin1();
+    r.digest = q.value(13).toString().trimmed().toLatin1();
+    return r;
+}
+
+} // namespace
+
 void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &params,
                   const std::function<bool(const JournalRow &)> &row)
 {
     Work w(c);
-    QSqlQuery q = w.run(QStringLiteral("select ID, EVENT_TIME, PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, "
-                                       "OBJ_KEY, BEFORE_TEXT, AFTER_TEXT, PREV_DIGEST, DIGEST from JOURNAL ")
-                            + where + QStringLiteral(" order by ID"),
+    QSqlQuery q = w.run(QStringLiteral("select ") + journal_columns + QStringLiteral(" from JOURNAL ") + where
+                            + QStringLiteral(" order by ID"),
                         params);
-    JournalRow r;
     while (q.next()) {
-        r.id = q.value(0).toLongLong();
-        r.event_time = q.value(1).toDateTime();
-        r.pc = text_or_null(q.value(2));
-        r.os_user = text_or_null(q.value(3));
-        r.operator_name = text_or_null(q.value(4));
-        r.kind = text_or_null(q.value(5));
-        r.object = text_or_null(q.value(6));
-        r.numttn = q.value(7).isNull() ? QVariant() : QVariant(q.value(7).toLongLong());
-        r.num_tc = text_or_null(q.value(8));
-        r.object_key = text_or_null(q.value(9));
-        r.before_text = blob_text(q.value(10));
-        r.after_text = blob_text(q.value(11));
-        r.prev_digest = q.value(12).toString().trimmed().toLatin1();
-        r.digest = q.value(13).toString().trimmed().toLatin1();
+        const JournalRow r = row_of(q);
         if (!row(r))
             return;
     }
@@ -312,30 +326,75 @@ void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &param
     w.commit();
 }
 
+namespace {
+
+// The fields ahead of the texts, written by the server as journal_digest
+// writes them (length in bytes, ':', the bytes; NULL as '-'), so that a
+// million rows cross the driver as a few columns each; the texts come as
+// their stored UTF-8 bytes. The timestamp is cut to milliseconds as the
+// driver cuts it.
+const QString head_fields = QStringLiteral(
+    "octet_length(cast(ID as varchar(20))) || ':' || ID"
+    " || coalesce('23:' || replace(substring(cast(EVENT_TIME as varchar(24)) from 1 for 23), ' ', 'T'), '-')"
+    " || coalesce(octet_length(PC) || ':' || PC, '-')"
+    " || coalesce(octet_length(OS_USER) || ':' || OS_USER, '-')"
+    " || coalesce(octet_length(OPERATOR) || ':' || OPERATOR, '-')"
+    " || coalesce(octet_length(KIND) || ':' || KIND, '-')"
+    " || coalesce(octet_length(OBJ) || ':' || OBJ, '-')"
+    " || coalesce(octet_length(cast(NUMTTN as varchar(20))) || ':' || cast(NUMTTN as varchar(20)), '-')"
+    " || coalesce(octet_length(NUM_TC) || ':' || NUM_TC, '-')"
+    " || coalesce(octet_length(OBJ_KEY) || ':' || OBJ_KEY, '-')");
+
+} // namespace
+
 JournalCheck verify_journal(QSqlDatabase c)
 {
     JournalCheck check;
     check.head = journal_genesis_digest();
     qint64 expected_id = 1;
-    read_journal(c, QString(), {}, [&](const JournalRow &r) {
+    Work w(c);
+    QSqlQuery q = w.run(QStringLiteral("select ID, cast(%1 as varchar(400)), BEFORE_TEXT, AFTER_TEXT, PREV_DIGEST, "
+                                       "DIGEST from JOURNAL order by ID")
+                            .arg(head_fields));
+    QByteArray s;
+    const auto add = [&s](const QVariant &v) {
+        if (v.isNull()) {
+            s += '-';
+            return;
+        }
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        s += QByteArray::number(bytes.size());
+        s += ':';
+        s += bytes;
+    };
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QByteArray prev = q.value(4).toString().trimmed().toLatin1();
+        const QByteArray digest = q.value(5).toString().trimmed().toLatin1();
+        s = q.value(1).toString().toUtf8();
+        add(q.value(2));
+        add(q.value(3));
+        add(QString::fromLatin1(prev));
+        const QByteArray computed = QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex();
         QString reason;
-        if (r.id != expected_id)
+        if (id != expected_id)
             reason = QStringLiteral("ID missing or out of order");
-        else if (r.prev_digest != check.head)
+        else if (prev != check.head)
             reason = QStringLiteral("previous digest differs");
-        else if (journal_digest(r) != r.digest)
+        else if (computed != digest)
             reason = QStringLiteral("digest differs");
         if (!reason.isEmpty()) {
             check.whole = false;
-            check.broken_id = r.id;
+            check.broken_id = id;
             check.reason = reason;
-            return false;
+            return check;
         }
         ++check.checked;
         ++expected_id;
-        check.head = r.digest;
-        return true;
-    });
+        check.head = digest;
+    }
+    Work::checkFetched(q);
+    w.commit();
     return check;
 }
 

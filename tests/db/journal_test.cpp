@@ -184,6 +184,30 @@ TEST(Journal, RowsAreNeverChangedOrDeleted)
     EXPECT_EQ(db.scalar("select NUM_TC from JOURNAL").toString(), "51234567");
 }
 
+// A text too long to cross as one column (a task of many cars) is checked
+// whole all the same, and a change in it is found.
+TEST(Journal, LongTextsAreCheckedWhole)
+{
+    DbHome home;
+    Database &db = Database::current();
+    record_event(db.connection(), correction());
+    JournalEvent big = correction();
+    for (int i = 0; i < 99; ++i)
+        big.before.insert(QString("TC.%1").arg(51000000 + i), QString(120, QChar(0x0416)));
+    record_event(db.connection(), big);
+    record_event(db.connection(), correction());
+    ASSERT_GT(db.scalar("select octet_length(BEFORE_TEXT) from JOURNAL where ID=2").toInt(), 8000);
+    EXPECT_TRUE(verify_journal(db.connection()).whole);
+    EXPECT_EQ(verify_journal(db.connection()).checked, 3);
+
+    db.exec("drop trigger JOURNAL_FIXED");
+    db.exec("update JOURNAL set BEFORE_TEXT = replace(BEFORE_TEXT, 'TC.51000042', 'TC.51000043') where ID=2");
+    const JournalCheck check = verify_journal(db.connection());
+    EXPECT_FALSE(check.whole);
+    EXPECT_EQ(check.broken_id, 2);
+    EXPECT_EQ(check.reason, "digest differs");
+}
+
 TEST(Journal, KindsHaveRussianCaptions)
 {
     EXPECT_EQ(journal_kind_caption("CORRECTION"), "Корректировка результатов");
