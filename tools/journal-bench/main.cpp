@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace zire;
@@ -38,6 +39,14 @@ QString load_average()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("unknown");
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Processor time of the child processes waited for so far.
+double children_cpu_seconds()
+{
+    rusage used{};
+    getrusage(RUSAGE_CHILDREN, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
 QString figure(double ms) { return QString::number(ms, 'f', 2); }
@@ -174,14 +183,17 @@ int verification(Database &db, const QString &path, qint64 count)
     // zire-audit itself, as an inspector runs it, on a fresh process.
     QProcess audit;
     audit.setProcessChannelMode(QProcess::MergedChannels);
+    const double cpu_before = children_cpu_seconds();
     t.start();
     audit.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zire-audit"),
                 {QStringLiteral("--verify"), QStringLiteral("--database"), path});
     audit.waitForFinished(-1);
     const double seconds = t.nsecsElapsed() / 1e9;
+    // On a shared machine the wall time also holds the waits for the processor.
+    const double cpu = children_cpu_seconds() - cpu_before;
     out() << QString::fromLocal8Bit(audit.readAll()).trimmed() << Qt::endl;
     out() << "zire-audit --verify over " << count << " events: " << QString::number(seconds, 'f', 2)
-          << " s; goal <= 10 s" << Qt::endl;
+          << " s wall, " << QString::number(cpu, 'f', 2) << " s processor; goal <= 10 s" << Qt::endl;
     return audit.exitCode();
 }
 
