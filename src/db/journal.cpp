@@ -403,14 +403,13 @@ void add_time(QByteArray &s, const QVariant &v)
     add_bytes(s, QByteArray(text, n));
 }
 
-// A text blob written the same way by the server when it is short (as most
-// are), which spares the driver a blob opened, read and closed per text; a
-// long one comes as NULL here and whole in the blob column beside it.
+// A short text (as most are) comes as a plain string, which spares the
+// driver a blob opened, read and closed per text; a long one comes as NULL
+// there and whole in the blob column beside it. Both NULL: a NULL text.
 constexpr int short_text_bytes = 1000;
 QString short_text(const char *column)
 {
-    return QStringLiteral("iif(octet_length(%1) > %2, null, coalesce(octet_length(%1) || ':' || "
-                          "cast(%1 as varchar(%2)), '-')), iif(octet_length(%1) > %2, %1, null)")
+    return QStringLiteral("iif(octet_length(%1) > %2, null, cast(%1 as varchar(%2))), iif(octet_length(%1) > %2, %1, null)")
         .arg(QLatin1String(column))
         .arg(short_text_bytes);
 }
@@ -442,11 +441,8 @@ JournalCheck verify_journal(QSqlDatabase c)
         add_value(s, q.value(8));
         add_value(s, q.value(9));
         for (int text : {10, 12}) {
-            const QVariant written = q.value(text);
-            if (written.isNull())
-                add_value(s, q.value(text + 1));
-            else
-                s += written.toString().toUtf8();
+            const QVariant plain = q.value(text);
+            add_value(s, plain.isNull() ? q.value(text + 1) : plain);
         }
         add_value(s, QString::fromLatin1(prev));
         const QByteArray computed = QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex();
