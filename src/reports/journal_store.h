@@ -11,10 +11,10 @@
 namespace zire::reports {
 
 struct JournalFilter {
-    QDate from, to;  // days of the event's server time, both included
-    QString kind;    // a kind code; empty for every kind
-    QString num_tc;  // a tank car's number; empty for any
-    QString numttn;  // a task's number (digits); empty for any
+    QDate from = {}, to = {}; // days of the event's server time, both included
+    QString kind = {};        // a kind code; empty for every kind
+    QString num_tc = {};      // a tank car's number; empty for any
+    QString numttn = {};      // a task's number (digits); empty for any
 };
 
 // The window reads at most this many events at a time, so a long period

@@ -6,6 +6,7 @@
 #include "journal_window.h"
 #include "page_preview.h"
 #include "reports_fixture.h"
+#include "task_report_store.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,16 +26,32 @@ const QDate today = QDate::currentDate();
 
 QVariant nullable(const QString &s) { return s.isNull() ? QVariant() : QVariant(s); }
 
+// An event as the tests write it; what is left out is NULL.
+struct Event {
+    QDateTime event_time;
+    QString pc = "yard-pc", os_user = "ivanov", operator_name = {}, kind = {}, object = {};
+    QVariant numttn = {};
+    QString num_tc = {}, object_key = {}, before_text = {}, after_text = {};
+};
+
 // Appends a row to the chain as the journal itself would, with a time of our choosing.
-void add_event(JournalRow r)
+void add_event(const Event &e)
 {
+    JournalRow r;
+    r.event_time = e.event_time;
+    r.pc = e.pc;
+    r.os_user = e.os_user;
+    r.operator_name = e.operator_name;
+    r.kind = e.kind;
+    r.object = e.object;
+    r.numttn = e.numttn;
+    r.num_tc = e.num_tc;
+    r.object_key = e.object_key;
+    r.before_text = e.before_text;
+    r.after_text = e.after_text;
     const QVariant last = Database::current().scalar("select DIGEST from JOURNAL order by ID desc rows 1");
     r.id = Database::current().scalar("select coalesce(max(ID),0)+1 from JOURNAL").toLongLong();
     r.prev_digest = last.isValid() ? last.toByteArray().trimmed() : journal_genesis_digest();
-    if (r.pc.isNull())
-        r.pc = "yard-pc";
-    if (r.os_user.isNull())
-        r.os_user = "ivanov";
     r.digest = journal_digest(r);
     sql("insert into JOURNAL(ID,EVENT_TIME,PC,OS_USER,OPERATOR,KIND,OBJ,NUMTTN,NUM_TC,OBJ_KEY,BEFORE_TEXT,AFTER_TEXT,"
         "PREV_DIGEST,DIGEST) values(:ID,:T,:PC,:U,:OP,:K,:O,:N,:C,:KEY,:B,:A,:PD,:D)",

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "password_change_dialog.h"
 #include "password_rules.h"
+#include "settings_files.h"
 #include "state.h"
 #include "text1251.h"
 
