@@ -57,6 +57,14 @@ const QStringList first_release_upgrade = {
     "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)",
+    // The journal of changes, its indices, the trigger that keeps its rows, its head's lock row.
+    "create table JOURNAL (",
+    "create descending index JOURNAL_HEAD on JOURNAL (ID)",
+    "create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME)",
+    "create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted'",
+    "create trigger JOURNAL_FIXED for JOURNAL active before update or delete position 0 as begin exception "
+    "JOURNAL_FIXED; end",
+    "insert into KEYLOCK(TNAME,ADDED) values('JOURNAL',0)",
     // Added columns go back to their places: VERSPO before TEK, N_NAKLAD and NUMZ before DATEZ.
     "alter table MSHTOK alter column VERSPO position 6",
     "alter table TTN_TC alter column N_NAKLAD position 35",
@@ -71,7 +79,7 @@ QStringList statements_run()
 {
     QStringList run = last_upgrade_statements();
     for (QString &s : run)
-        if (s.startsWith("create "))
+        if (s.startsWith("create ") && s.contains(" table "))
             s = s.left(s.indexOf('(') + 1);
     return run;
 }
@@ -218,6 +226,7 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     EXPECT_EQ(column_types("TTN_TIME").mid(31), entry_added);
     EXPECT_EQ(column_types("TTN_TIME_P").mid(17), (QStringList{"ERRORS varchar(20)", "DATEZ date", "TIMEZ char(8)"}));
     EXPECT_EQ(column_types("MSHTOK").value(5), "VERSPO numeric(2,0)");
+    EXPECT_EQ(column_types("JOURNAL"), journal_column_types());
 
     // The placeholders, blanks and all.
     EXPECT_EQ(cell(db.scalar("select '[' || NAME || ']' from TIPTC where NUM=0")), "[    ]");
