@@ -54,6 +54,9 @@ JournalExtract read_journal_events(const JournalFilter &filter, QSqlDatabase c, 
         params.insert(QStringLiteral("KIND"), filter.kind);
     }
     if (const QString car = filter.num_tc.trimmed(); !car.isEmpty()) {
+        // NUM_TC is varchar(9): the engine refuses a longer value, which no event carries anyway.
+        if (car.size() > num_tc_width)
+            return {};
         sql += QStringLiteral(" and NUM_TC = :NUM_TC");
         params.insert(QStringLiteral("NUM_TC"), car);
     }

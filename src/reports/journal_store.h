@@ -17,6 +17,9 @@ struct JournalFilter {
     QString numttn = {};      // a task's number (digits); empty for any
 };
 
+// Characters of JOURNAL.NUM_TC.
+inline constexpr int num_tc_width = 9;
+
 // The window reads at most this many events at a time, so a long period
 // cannot hold it; the operator narrows the period for the rest.
 inline constexpr int journal_window_limit = 5000;

@@ -58,7 +58,7 @@ JournalWindow::JournalWindow(QWidget *parent) : ZDialog(QStringLiteral("JournalW
         kindCombo->addItem(journal_kind_caption(code), code);
     tankCarCaption = named<QLabel>("TankCarCaption", QStringLiteral("№ цистерны:"), this);
     tankCarEdit = named<QLineEdit>("TankCarFilter", this);
-    tankCarEdit->setMaxLength(9);
+    tankCarEdit->setMaxLength(num_tc_width);
     taskCaption = named<QLabel>("TaskCaption", QStringLiteral("№ задания:"), this);
     taskEdit = named<QLineEdit>("TaskFilter", this);
     // NUMTTN is numeric(9,0): digits only, so the filter always reads as a number.

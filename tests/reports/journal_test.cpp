@@ -163,7 +163,7 @@ TEST(JournalWindow, ListsTheEventsOfThePeriodAndFiltersThem)
                                d0 + " 08:05:00|office|petrov||" + journal_kind_caption("CAR_REMOVED")
                                    + "|Цистерна|7|50123457|PRIZN_TC=1|PRIZN_TC=3",
                                d0 + " 08:30:00|yard-pc|ivanov||" + journal_kind_caption("TASK_DELETED")
-                                   + "|Задание|8||||"}));
+                                   + "|Задание|8|||"}));
         EXPECT_EQ(d.findChild<QLabel *>("EventCount")->text(), "Событий: 4");
 
         w->kindCombo->setCurrentIndex(w->kindCombo->findData(QString("CORRECTION")));
