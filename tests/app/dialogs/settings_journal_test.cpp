@@ -100,3 +100,20 @@ TEST(SettingsJournal, ExportSettingsChangedAreRecordedBeforeAndAfterAndAClosingT
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join("|").toStdString();
     settings = saved;
 }
+
+TEST(SettingsJournal, AJournalThatCannotBeWrittenIsSaidAndTheChangeStands)
+{
+    DbHome home;
+    Capture capture;
+    const Settings saved = settings;
+    Database::current().exec("drop table JOURNAL");
+    set_password(capture, "pw2");
+    EXPECT_EQ(settings.current_password, "pw2");
+    EXPECT_EQ(unscramble_password(read_file(home.data("h2009.dat")).left(10)), "pw2");
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].startsWith("Изменение не записано в журнал изменений!\n"))
+        << capture.messages[0].toStdString();
+    EXPECT_GT(capture.messages[0].size(), QString("Изменение не записано в журнал изменений!\n").size());
+    EXPECT_TRUE(from_cp1251(read_file(home.data("Prot.txt"))).endsWith(" Событие PASSWORD не записано в журнал изменений.\n"));
+    settings = saved;
+}
