@@ -22,7 +22,7 @@ inline constexpr int num_tc_width = 9;
 
 // The window reads at most this many events at a time, so a long period
 // cannot hold it; the operator narrows the period for the rest.
-inline constexpr int journal_window_limit = 5000;
+inline constexpr int journal_window_limit = 2000;
 
 struct JournalExtract {
     Rows rows;         // ID, EVENT_TIME, PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, OBJ_KEY, BEFORE_TEXT, AFTER_TEXT
