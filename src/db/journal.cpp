@@ -1,7 +1,10 @@
 // The journal's rows: serialising and digesting them, taking the chain's head, reading and checking the chain.
 #include "journal.h"
 
+#include "snapshot_work.h"
+
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
@@ -122,6 +125,14 @@ QStringList journal_kind_codes()
     return codes;
 }
 
+QMap<QString, QString> journal_values(const QSqlRecord &row)
+{
+    QMap<QString, QString> values;
+    for (int i = 0; i < row.count(); ++i)
+        values.insert(row.fieldName(i), text_of(row, row.fieldName(i)));
+    return values;
+}
+
 QByteArray journal_genesis_digest() { return QByteArray(64, '0'); }
 
 QString journal_time_text(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
@@ -229,6 +240,57 @@ void record_event(QSqlDatabase c, const JournalEvent &e)
         record_event(w, e);
         return 0;
     });
+}
+
+namespace {
+
+// A value written into a statement's text, for a transaction that takes no
+// parameters: NULL, a number, a timestamp, or a quoted text.
+QString sql_literal(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::QDateTime:
+        return QStringLiteral("cast('%1' as timestamp)")
+            .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    default:
+        break;
+    }
+    QString t = v.toString();
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e)
+{
+    static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    JournalStatements run;
+    run.exec = [&w](const QString &sql, const QVariantMap &params) {
+        QString text;
+        qsizetype done = 0;
+        for (auto it = parameter.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            text += sql.mid(done, m.capturedStart() - done);
+            text += params.contains(m.captured(1)) ? sql_literal(params.value(m.captured(1))) : m.captured(0);
+            done = m.capturedEnd();
+        }
+        text += sql.mid(done);
+        return w.run(text);
+    };
+    run.select = [c](const QString &sql, const QVariantMap &params) {
+        Work read(c);
+        const Rows rows = read.rows(sql, params);
+        read.commit();
+        return rows;
+    };
+    record_event(run, e);
 }
 
 void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &params,

@@ -44,6 +44,15 @@ void record_event(const JournalStatements &run, const JournalEvent &e);
 // console parameters, INI settings); runs with_conflict_retry.
 void record_event(QSqlDatabase c, const JournalEvent &e);
 
+// Every column of a row as "NAME" -> its text (blank for NULL), for an event's before and after.
+QMap<QString, QString> journal_values(const QSqlRecord &row);
+
+class SnapshotWork;
+// An event in a snapshot transaction (the archive's), on the attachment of
+// `c`: the KEYLOCK row is taken in `w`, which makes any event committed since
+// `w` began a conflict, so the head read through `c` is the head `w` sees.
+void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e);
+
 // The Russian caption of a kind code; the code itself when unknown.
 QString journal_kind_caption(const QString &code);
 // Every kind code, in the order of the caption table (the window's choice of kinds).

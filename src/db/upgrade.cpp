@@ -1,6 +1,8 @@
 // The steps of the schema upgrade, each a literal statement committed on its own.
 #include "upgrade.h"
 
+#include "journal.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
@@ -301,6 +303,24 @@ bool changes_schema(const QString &statement)
     return ddl.match(statement).hasMatch();
 }
 
+// The upgrade's journal event: each statement run, in order, and the
+// failure that stopped it, if any. The journal itself may be what it made.
+void record_upgrade(Database &db, const QString &failure)
+{
+    if (statements_run().isEmpty()
+        || db.select(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'JOURNAL'")).isEmpty())
+        return;
+    JournalEvent e;
+    e.kind = QStringLiteral("SCHEMA_UPGRADE");
+    e.object = QStringLiteral("DATABASE");
+    e.after.insert(QStringLiteral("STATEMENTS"), QString::number(statements_run().size()));
+    for (int i = 0; i < statements_run().size(); ++i)
+        e.after.insert(QStringLiteral("S%1").arg(i + 1, 3, 10, QLatin1Char('0')), statements_run()[i].trimmed());
+    if (!failure.isEmpty())
+        e.after.insert(QStringLiteral("FAILED"), failure);
+    record_event(db.connection(), e);
+}
+
 } // namespace
 
 SchemaOutOfDate::SchemaOutOfDate(const QString &user, const QStringList &statements)
@@ -403,12 +423,22 @@ void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
     const QStringList logins = zire_logins(db);
     Pass pass(db, false);
     pass.progress = progress;
-    pass.go();
-    if (!std::any_of(planned.cbegin(), planned.cend(), changes_schema))
-        return;
-    for (const QString &login : logins)
-        for (const QString &grant : login_grants(db, login))
-            db.exec(grant);
+    try {
+        pass.go();
+    } catch (const DbError &e) {
+        // What ran before the failure stays done: the journal says so too,
+        // when it is there already. The failure itself is what is reported.
+        try {
+            record_upgrade(db, e.text());
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    if (std::any_of(planned.cbegin(), planned.cend(), changes_schema))
+        for (const QString &login : logins)
+            for (const QString &grant : login_grants(db, login))
+                db.exec(grant);
+    record_upgrade(db, QString());
 }
 
 } // namespace zire

@@ -1,5 +1,6 @@
 // Volume of product from the fill height through GTAB, R_V20 and R_V, and the error through R_POGR.
 #pragma once
+#include "conflict_retry.h"
 #include "database.h"
 
 #include <QString>
@@ -34,6 +35,7 @@ private:
 class InTransaction : public Statements {
 public:
     InTransaction(Database &db, const SqlTransaction &open) : db_(db) { Q_UNUSED(open); }
+    InTransaction(Database &db, const Work &open) : db_(db) { Q_UNUSED(open); }
     Rows select(const QString &sql, const QVariantMap &params = {}) override;
     int exec(const QString &sql, const QVariantMap &params = {}) override;
 private:

@@ -190,6 +190,14 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
 
     EXPECT_EQ(statements_run(), first_release_upgrade);
     expect_schema_order();
+    // The upgrade is the journal's first event: every statement it ran, in order.
+    const Rows events = db.select("select KIND, OBJ, AFTER_TEXT from JOURNAL");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(text_of(events[0], "KIND") + " " + text_of(events[0], "OBJ"), "SCHEMA_UPGRADE DATABASE");
+    const QStringList after = events[0].value("AFTER_TEXT").toString().split('\n');
+    EXPECT_EQ(after.value(0), "S001=insert into TIPTC(NAME,NUM) values('    ',0)");
+    EXPECT_EQ(after.size(), first_release_upgrade.size() + 1);
+    EXPECT_EQ(after.last(), QString("STATEMENTS=%1").arg(first_release_upgrade.size()));
 
     const Row archive = {{"PRIZ_HW", "1"}, {"PRIZ_P", "1"}, {"P_20", "0"}, {"N_NAKLAD", ""}, {"NUMZ", "1"}};
     auto car = [&](const QString &table, int i, const QString &kodsend) {
