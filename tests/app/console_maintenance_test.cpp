@@ -373,14 +373,14 @@ TEST(Maintenance, ParametersAndClockTheConsoleConfirmedAreJournalledOnItsNumber)
     ASSERT_TRUE(run_exchange(s.w));
     EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
     // Before: what Zire knew the console held; after: what it wrote.
-    EXPECT_EQ(journal_events(), QStringList{"CONSOLE_PARAMETERS|CONSOLE|<null>|<null>|1|<null>|N_MS=321\nVERSPO=0|"
+    EXPECT_EQ(stored_journal_events(), QStringList{"CONSOLE_PARAMETERS|CONSOLE|<null>|<null>|1|<null>|N_MS=321\nVERSPO=0|"
                                             "N_KANAL=2\nN_MS=321\nPOWER=3\nVERSPO=0"});
 
     const QDateTime before = QDateTime::currentDateTime();
     s.w.maintenance().setClock();
     ASSERT_TRUE(run_exchange(s.w));
     const QDateTime after = QDateTime::currentDateTime();
-    const QStringList events = journal_events();
+    const QStringList events = stored_journal_events();
     ASSERT_EQ(events.size(), 2);
     const QString head = "CONSOLE_CLOCK|CONSOLE|<null>|<null>|1|<null>|<null>|CLOCK=";
     EXPECT_TRUE(events[1] == head + before.toString("dd.MM.yyyy hh:mm")
@@ -405,7 +405,7 @@ TEST(Maintenance, AWriteTheConsoleRefusedOrNeverAnsweredIsNotJournalled)
             s.w.maintenance().writeParameters();
         ASSERT_TRUE(run_exchange(s.w));
         EXPECT_EQ(s.capture.messages.size(), 1);
-        EXPECT_TRUE(journal_events().isEmpty()) << journal_events().join(" / ").toStdString();
+        EXPECT_TRUE(stored_journal_events().isEmpty()) << stored_journal_events().join(" / ").toStdString();
         // The next write the console takes is recorded, and only that one.
         s.sim->command("mode normal");
         if (c.clock)
@@ -413,7 +413,7 @@ TEST(Maintenance, AWriteTheConsoleRefusedOrNeverAnsweredIsNotJournalled)
         else
             s.w.maintenance().writeParameters();
         ASSERT_TRUE(run_exchange(s.w));
-        ASSERT_EQ(journal_events().size(), 1);
-        EXPECT_TRUE(journal_events()[0].startsWith(c.clock ? "CONSOLE_CLOCK|" : "CONSOLE_PARAMETERS|"));
+        ASSERT_EQ(stored_journal_events().size(), 1);
+        EXPECT_TRUE(stored_journal_events()[0].startsWith(c.clock ? "CONSOLE_CLOCK|" : "CONSOLE_PARAMETERS|"));
     }
 }

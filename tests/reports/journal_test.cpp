@@ -251,3 +251,27 @@ TEST(JournalLayout, ALongJournalRunsOverPagesWithTheColumnHeaderOnEach)
     EXPECT_EQ(events, 120);
     EXPECT_EQ(doc.pages.last().all("№ цистерны").last()->text(), "50000119");
 }
+
+TEST(JournalWindow, ListsWhatTheJournalsOwnWriterStored)
+{
+    DbHome home;
+    JournalEvent e;
+    e.kind = "CORRECTION";
+    e.object = "CAR";
+    e.numttn = 12;
+    e.num_tc = "50123456";
+    e.operator_name = "Петров П.П.";
+    e.before = {{"P", "830.4"}, {"M", "52000"}};
+    e.after = {{"P", "831.0"}, {"M", "52040"}};
+    record_event(Database::current().connection(), e);
+    const JournalExtract x = read_journal_events({today, today, "CORRECTION", "50123456", "12"});
+    ASSERT_EQ(x.rows.size(), 1);
+    QStringList cells;
+    for (const JournalColumn &c : journal_columns())
+        cells << c.text(x.rows[0]);
+    EXPECT_EQ(cells.mid(3), (QStringList{"Петров П.П.", "Корректировка результатов", "Цистерна", "12", "50123456",
+                                         "M=52000\nP=830.4", "M=52040\nP=831.0"}));
+    EXPECT_TRUE(cells[0].startsWith(today.toString("dd.MM.yyyy "))) << cells[0].toStdString();
+    EXPECT_FALSE(cells[1].isEmpty());
+    EXPECT_FALSE(cells[2].isEmpty());
+}

@@ -115,7 +115,7 @@ bool server_listening()
     return ok;
 }
 
-QStringList journal_events()
+QStringList stored_journal_events()
 {
     QStringList out;
     const Rows rows = Database::current().select(

@@ -20,7 +20,7 @@ public:
 
 // The rows of the journal of changes in chain order, each as
 // "KIND|OBJ|NUMTTN|NUM_TC|OBJ_KEY|OPERATOR|BEFORE_TEXT|AFTER_TEXT", NULL as "<null>".
-QStringList journal_events();
+QStringList stored_journal_events();
 
 // True when a Firebird server answers on 127.0.0.1:3050; the server tests skip without one.
 bool server_listening();

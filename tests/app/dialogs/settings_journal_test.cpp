@@ -42,7 +42,7 @@ TEST(SettingsJournal, APasswordChangeIsRecordedAsAFactAndNeverThePassword)
     const Settings saved = settings;
     set_password(capture, "тайна1");
     EXPECT_EQ(settings.current_password, "тайна1");
-    EXPECT_EQ(journal_events(), QStringList{"PASSWORD|SETTINGS|<null>|<null>|h2009.dat|<null>|<null>|<null>"});
+    EXPECT_EQ(stored_journal_events(), QStringList{"PASSWORD|SETTINGS|<null>|<null>|h2009.dat|<null>|<null>|<null>"});
     // Nothing of the row holds the password, plain or scrambled.
     const QString row = Database::current()
                             .select("select PC||'|'||OS_USER||'|'||KIND||'|'||coalesce(BEFORE_TEXT,'')||'|'||"
@@ -58,7 +58,7 @@ TEST(SettingsJournal, APasswordChangeIsRecordedAsAFactAndNeverThePassword)
     ASSERT_TRUE(QDir().mkpath(home.data("h2009.dat")));
     set_password(capture, "other");
     EXPECT_EQ(settings.current_password, "other");
-    EXPECT_EQ(journal_events().size(), 1);
+    EXPECT_EQ(stored_journal_events().size(), 1);
     EXPECT_TRUE(capture.messages.isEmpty()) << capture.messages.join("|").toStdString();
     settings = saved;
 }
@@ -85,17 +85,17 @@ TEST(SettingsJournal, ExportSettingsChangedAreRecordedBeforeAndAfterAndAClosingT
 
     close_with([&] { w->exportBox->click(); });
     const QString values = "EXPORT_IN_WORK_FOLDER=1\nEXPORT_PATH=" + work + "\nEXPORT_SWITCH=";
-    EXPECT_EQ(journal_events(), QStringList{"EXPORT_SETTINGS|SETTINGS|<null>|<null>|TFD.dat|<null>|" + values + "0|"
+    EXPECT_EQ(stored_journal_events(), QStringList{"EXPORT_SETTINGS|SETTINGS|<null>|<null>|TFD.dat|<null>|" + values + "0|"
                                             + values + "1"});
     close_with([] {});
-    EXPECT_EQ(journal_events().size(), 1);
+    EXPECT_EQ(stored_journal_events().size(), 1);
 
     // TFD.dat not written: the settings hold for this run, and no event is written.
     QFile::remove(home.data("TFD.dat"));
     ASSERT_TRUE(QDir().mkpath(home.data("TFD.dat")));
     close_with([&] { w->exportBox->click(); });
     EXPECT_EQ(settings.export_switch, 0);
-    EXPECT_EQ(journal_events().size(), 1);
+    EXPECT_EQ(stored_journal_events().size(), 1);
     EXPECT_EQ(capture.messages.size(), 1);
     EXPECT_TRUE(capture.unexpected.isEmpty()) << capture.unexpected.join("|").toStdString();
     settings = saved;
