@@ -336,8 +336,8 @@ create index TTN_TC_NUMTTN on TTN_TC (NUMTTN, NUM_TC);
 create index TTN_Y_NUMTTN on TTN_Y (NUMTTN);
 create index TTN_Y_PRIZN_DATE1 on TTN_Y (PRIZN, DATE1);
 create index TTN_TCY_NUMTTN on TTN_TCY (NUMTTN, NUM_TC);
-/* The chain's head (the last ID) and the journal's periods. */
-create descending index JOURNAL_HEAD on JOURNAL (ID);
+/* The journal's periods. The chain's head needs no index: KEYLOCK's row
+   JOURNAL counts the events, so its ADDED is the last ID. */
 create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME);
 
 create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted';

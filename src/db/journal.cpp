@@ -183,21 +183,46 @@ void record_event(Work &w, const JournalEvent &e) { record_event(journal_stateme
 void record_event(const JournalStatements &run, const JournalEvent &e)
 {
     // Taken first: another PC's event waits here until this transaction ends,
-    // and then conflicts and runs its own transaction again.
+    // and then conflicts and runs its own transaction again. ADDED counts the
+    // events, so it is the head's ID: the head is read by the primary key,
+    // and no index of its own has to be written with every event.
     if (run.exec(QStringLiteral("update KEYLOCK set ADDED=ADDED+1 where TNAME='JOURNAL'"), {}) < 1)
         throw DbError(QStringLiteral("KEYLOCK: no row for JOURNAL"));
-    const Rows head = run.select(QStringLiteral(
-        "select first 1 ID, DIGEST, CURRENT_TIMESTAMP from JOURNAL order by ID desc"), {});
+    // The new ID, the server's time, the head's digest, and whether a row
+    // already stands at the new ID.
+    const Rows lock = run.select(
+        run.sees_own_changes
+            ? QStringLiteral("select k.ADDED, CURRENT_TIMESTAMP, j.DIGEST, (select first 1 1 from JOURNAL t where "
+                             "t.ID >= k.ADDED) from KEYLOCK k left join JOURNAL j on j.ID = k.ADDED - 1 "
+                             "where k.TNAME='JOURNAL'")
+            : QStringLiteral("select k.ADDED + 1, CURRENT_TIMESTAMP, j.DIGEST, (select first 1 1 from JOURNAL t where "
+                             "t.ID > k.ADDED) from KEYLOCK k left join JOURNAL j on j.ID = k.ADDED "
+                             "where k.TNAME='JOURNAL'"),
+        {});
+    if (lock.isEmpty())
+        throw DbError(QStringLiteral("KEYLOCK: no row for JOURNAL"));
     JournalRow r;
-    QDateTime now;
-    if (head.isEmpty()) {
+    r.id = lock.first().value(0).toLongLong();
+    const QDateTime now = lock.first().value(1).toDateTime();
+    if (!lock.first().value(3).isNull()) {
+        // The count fell behind the rows (set back by hand): the head is
+        // found the slow way once, and the count put right.
+        const Rows last = run.select(QStringLiteral("select j.ID, j.DIGEST from JOURNAL j where j.ID = "
+                                                    "(select max(ID) from JOURNAL)"), {});
+        r.id = last.first().value(0).toLongLong() + 1;
+        r.prev_digest = last.first().value(1).toString().trimmed().toLatin1();
+        run.exec(QStringLiteral("update KEYLOCK set ADDED=:ID where TNAME='JOURNAL'"),
+                 {{QStringLiteral("ID"), r.id}});
+    } else if (r.id <= 1) {
         r.id = 1;
         r.prev_digest = journal_genesis_digest();
-        now = run.select(QStringLiteral("select CURRENT_TIMESTAMP from RDB$DATABASE"), {}).value(0).value(0).toDateTime();
+    } else if (lock.first().value(2).isNull()) {
+        // The head's row is gone (deleted by hand): the chain is broken there
+        // whatever this row says, and --verify names the gap; the depot's
+        // work goes on.
+        r.prev_digest = journal_genesis_digest();
     } else {
-        r.id = head.first().value(0).toLongLong() + 1;
-        r.prev_digest = head.first().value(1).toString().trimmed().toLatin1();
-        now = head.first().value(2).toDateTime();
+        r.prev_digest = lock.first().value(2).toString().trimmed().toLatin1();
     }
     // The driver reads the server's time in whole milliseconds, and writes
     // them back unchanged: the digest covers the value stored.
@@ -272,6 +297,7 @@ void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e)
 {
     static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
     JournalStatements run;
+    run.sees_own_changes = false;
     run.exec = [&w](const QString &sql, const QVariantMap &params) {
         QString text;
         qsizetype done = 0;
@@ -293,30 +319,44 @@ void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e)
     record_event(run, e);
 }
 
+namespace {
+
+const QString journal_columns = QStringLiteral(
+    "ID, EVENT_TIME, PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, OBJ_KEY, BEFORE_TEXT, AFTER_TEXT, PREV_DIGEST, "
+    "DIGEST");
+
+// The row a query of journal_columns stands on.
+JournalRow row_of(const QSqlQuery &q)
+{
+    JournalRow r;
+    r.id = q.value(0).toLongLong();
+    r.event_time = q.value(1).toDateTime();
+    r.pc = text_or_null(q.value(2));
+    r.os_user = text_or_null(q.value(3));
+    r.operator_name = text_or_null(q.value(4));
+    r.kind = text_or_null(q.value(5));
+    r.object = text_or_null(q.value(6));
+    r.numttn = q.value(7).isNull() ? QVariant() : QVariant(q.value(7).toLongLong());
+    r.num_tc = text_or_null(q.value(8));
+    r.object_key = text_or_null(q.value(9));
+    r.before_text = blob_text(q.value(10));
+    r.after_text = blob_text(q.value(11));
+    r.prev_digest = q.value(12).toString().trimmed().toLatin1();
+    r.digest = q.value(13).toString().trimmed().toLatin1();
+    return r;
+}
+
+} // namespace
+
 void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &params,
                   const std::function<bool(const JournalRow &)> &row)
 {
     Work w(c);
-    QSqlQuery q = w.run(QStringLiteral("select ID, EVENT_TIME, PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, "
-                                       "OBJ_KEY, BEFORE_TEXT, AFTER_TEXT, PREV_DIGEST, DIGEST from JOURNAL ")
-                            + where + QStringLiteral(" order by ID"),
+    QSqlQuery q = w.run(QStringLiteral("select ") + journal_columns + QStringLiteral(" from JOURNAL ") + where
+                            + QStringLiteral(" order by ID"),
                         params);
-    JournalRow r;
     while (q.next()) {
-        r.id = q.value(0).toLongLong();
-        r.event_time = q.value(1).toDateTime();
-        r.pc = text_or_null(q.value(2));
-        r.os_user = text_or_null(q.value(3));
-        r.operator_name = text_or_null(q.value(4));
-        r.kind = text_or_null(q.value(5));
-        r.object = text_or_null(q.value(6));
-        r.numttn = q.value(7).isNull() ? QVariant() : QVariant(q.value(7).toLongLong());
-        r.num_tc = text_or_null(q.value(8));
-        r.object_key = text_or_null(q.value(9));
-        r.before_text = blob_text(q.value(10));
-        r.after_text = blob_text(q.value(11));
-        r.prev_digest = q.value(12).toString().trimmed().toLatin1();
-        r.digest = q.value(13).toString().trimmed().toLatin1();
+        const JournalRow r = row_of(q);
         if (!row(r))
             return;
     }
@@ -324,30 +364,100 @@ void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &param
     w.commit();
 }
 
+namespace {
+
+// The fields ahead of the texts, written by the server as journal_digest
+// writes them (length in bytes, ':', the bytes; NULL as '-'), so that a
+// million rows cross the driver as a few columns each; the texts come as
+// their stored UTF-8 bytes. The timestamp is cut to milliseconds as the
+// driver cuts it.
+const QString head_fields = QStringLiteral(
+    "octet_length(cast(ID as varchar(20))) || ':' || ID"
+    " || coalesce('23:' || replace(substring(cast(EVENT_TIME as varchar(24)) from 1 for 23), ' ', 'T'), '-')"
+    " || coalesce(octet_length(PC) || ':' || PC, '-')"
+    " || coalesce(octet_length(OS_USER) || ':' || OS_USER, '-')"
+    " || coalesce(octet_length(OPERATOR) || ':' || OPERATOR, '-')"
+    " || coalesce(octet_length(KIND) || ':' || KIND, '-')"
+    " || coalesce(octet_length(OBJ) || ':' || OBJ, '-')"
+    " || coalesce(octet_length(cast(NUMTTN as varchar(20))) || ':' || cast(NUMTTN as varchar(20)), '-')"
+    " || coalesce(octet_length(NUM_TC) || ':' || NUM_TC, '-')"
+    " || coalesce(octet_length(OBJ_KEY) || ':' || OBJ_KEY, '-')");
+
+// A text blob written the same way by the server when it is short (as most
+// are), which spares the driver a blob opened, read and closed per text; a
+// long one comes as NULL here and whole in the blob column beside it.
+constexpr int short_text_bytes = 1000;
+QString short_text(const char *column)
+{
+    return QStringLiteral("iif(octet_length(%1) > %2, null, coalesce(octet_length(%1) || ':' || "
+                          "cast(%1 as varchar(%2)), '-')), iif(octet_length(%1) > %2, %1, null)")
+        .arg(QLatin1String(column))
+        .arg(short_text_bytes);
+}
+
+} // namespace
+
 JournalCheck verify_journal(QSqlDatabase c)
 {
     JournalCheck check;
     check.head = journal_genesis_digest();
     qint64 expected_id = 1;
-    read_journal(c, QString(), {}, [&](const JournalRow &r) {
+    Work w(c);
+    QSqlQuery q = w.run(QStringLiteral("select ID, cast(%1 as varchar(400)), %2, %3, PREV_DIGEST, DIGEST from JOURNAL "
+                                       "order by ID")
+                            .arg(head_fields, short_text("BEFORE_TEXT"), short_text("AFTER_TEXT")));
+    QByteArray s;
+    const auto add = [&s](const QVariant &v) {
+        if (v.isNull()) {
+            s += '-';
+            return;
+        }
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        s += QByteArray::number(bytes.size());
+        s += ':';
+        s += bytes;
+    };
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QByteArray prev = q.value(6).toString().trimmed().toLatin1();
+        const QByteArray digest = q.value(7).toString().trimmed().toLatin1();
+        s = q.value(1).toString().toUtf8();
+        for (int text : {2, 4}) {
+            const QVariant written = q.value(text);
+            if (written.isNull())
+                add(q.value(text + 1));
+            else
+                s += written.toString().toUtf8();
+        }
+        add(QString::fromLatin1(prev));
+        const QByteArray computed = QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex();
         QString reason;
-        if (r.id != expected_id)
+        if (id != expected_id)
             reason = QStringLiteral("ID missing or out of order");
-        else if (r.prev_digest != check.head)
+        else if (prev != check.head)
             reason = QStringLiteral("previous digest differs");
-        else if (journal_digest(r) != r.digest)
+        else if (computed != digest)
             reason = QStringLiteral("digest differs");
         if (!reason.isEmpty()) {
             check.whole = false;
-            check.broken_id = r.id;
+            check.broken_id = id;
             check.reason = reason;
-            return false;
+            return check;
         }
         ++check.checked;
         ++expected_id;
-        check.head = r.digest;
-        return true;
-    });
+        check.head = digest;
+    }
+    Work::checkFetched(q);
+    // KEYLOCK counts the events written: rows deleted from the chain's end
+    // leave it ahead of the last row.
+    const Rows count = w.rows(QStringLiteral("select ADDED from KEYLOCK where TNAME='JOURNAL'"));
+    if (!count.isEmpty() && count.first().value(0).toLongLong() > check.checked) {
+        check.whole = false;
+        check.broken_id = check.checked + 1;
+        check.reason = QStringLiteral("ID missing or out of order");
+    }
+    w.commit();
     return check;
 }
 

@@ -30,6 +30,9 @@ struct JournalEvent {
 struct JournalStatements {
     std::function<Rows(const QString &sql, const QVariantMap &params)> select;
     std::function<int(const QString &sql, const QVariantMap &params)> exec; // rows affected
+    // False when `select` reads through another transaction, which sees
+    // only what is committed, not this one's own update of the lock row.
+    bool sees_own_changes = true;
 };
 JournalStatements journal_statements(Work &w);
 

@@ -113,8 +113,6 @@ const Step steps[] = {
     {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='MSHTOK'", "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)", nullptr},
     // The journal of changes, its head's lock row and the trigger that keeps its rows as written.
     {Kind::Table, "JOURNAL", nullptr, journal_create, nullptr},
-    {Kind::Missing, "JOURNAL", "select 1 from RDB$INDICES where RDB$INDEX_NAME='JOURNAL_HEAD'",
-     "create descending index JOURNAL_HEAD on JOURNAL (ID)", nullptr},
     {Kind::Missing, "JOURNAL", "select 1 from RDB$INDICES where RDB$INDEX_NAME='JOURNAL_EVENT_TIME'",
      "create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME)", nullptr},
     {Kind::Missing, "JOURNAL", "select 1 from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME='JOURNAL_FIXED'",

@@ -62,8 +62,14 @@ void set_density_at_temperature(Statements &run, const CarRow &car, const QStrin
     }
 }
 
-// The values a correction may change, as the journal shows them before and after.
-const QString corrected_columns = QStringLiteral("P,P_20,M,V1,M1,POG_PROC,POG_M");
+// The values a correction may change, as the journal shows them before and
+// after. Read as doubles: the driver looks up the scale of each scaled
+// numeric column in the system tables whenever it builds a record, which
+// would cost the save more than the rest of its event.
+const QString corrected_columns = QStringLiteral(
+    "cast(P as double precision) as P,P_20,cast(M as double precision) as M,cast(V1 as double precision) as V1,"
+    "cast(M1 as double precision) as M1,cast(POG_PROC as double precision) as POG_PROC,"
+    "cast(POG_M as double precision) as POG_M");
 
 QMap<QString, QString> car_values(Statements &run, const CarRow &car, const QString &columns)
 {

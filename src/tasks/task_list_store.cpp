@@ -121,7 +121,8 @@ bool take_tank_car_off(qint32 task, const QString &num_tc, const QString &tip_tc
         // The car's event first: the task's completion follows from it.
         if (prizn_tc == -1 && !left)
             set_task_state(w, task, 0, &e);
-        if (!before.isEmpty())
+        // A car gone meanwhile (another PC) changed nothing itself; the task's state still did.
+        if (!before.isEmpty() || e.before.contains(QStringLiteral("PRIZN")))
             record_event(w, e);
         if (prizn_tc == 1 && !left)
             set_task_state(w, task, 3, nullptr);

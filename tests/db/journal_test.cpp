@@ -184,8 +184,77 @@ TEST(Journal, RowsAreNeverChangedOrDeleted)
     EXPECT_EQ(db.scalar("select NUM_TC from JOURNAL").toString(), "51234567");
 }
 
+// A text too long to cross as one column (a task of many cars) is checked
+// whole all the same, and a change in it is found.
+TEST(Journal, LongTextsAreCheckedWhole)
+{
+    DbHome home;
+    Database &db = Database::current();
+    record_event(db.connection(), correction());
+    JournalEvent big = correction();
+    for (int i = 0; i < 99; ++i)
+        big.before.insert(QString("TC.%1").arg(51000000 + i), QString(120, QChar(0x0416)));
+    record_event(db.connection(), big);
+    // Texts of just 1000 and 1001 bytes, about where the check reads them another way; an empty one.
+    for (int bytes : {1000, 1001, 2}) {
+        JournalEvent edge = correction();
+        edge.before = {{"X", QString(bytes - 2, 'a')}};
+        record_event(db.connection(), edge);
+    }
+    ASSERT_GT(db.scalar("select octet_length(BEFORE_TEXT) from JOURNAL where ID=2").toInt(), 8000);
+    EXPECT_EQ(db.scalar("select list(octet_length(BEFORE_TEXT)) from JOURNAL where ID between 3 and 5").toString(),
+              "1000,1001,2");
+    EXPECT_TRUE(verify_journal(db.connection()).whole);
+    EXPECT_EQ(verify_journal(db.connection()).checked, 5);
+
+    db.exec("drop trigger JOURNAL_FIXED");
+    db.exec("update JOURNAL set BEFORE_TEXT = replace(BEFORE_TEXT, 'TC.51000042', 'TC.51000043') where ID=2");
+    const JournalCheck check = verify_journal(db.connection());
+    EXPECT_FALSE(check.whole);
+    EXPECT_EQ(check.broken_id, 2);
+    EXPECT_EQ(check.reason, "digest differs");
+}
+
 TEST(Journal, KindsHaveRussianCaptions)
 {
     EXPECT_EQ(journal_kind_caption("CORRECTION"), "Корректировка результатов");
     EXPECT_EQ(journal_kind_caption("NO_SUCH_KIND"), "NO_SUCH_KIND");
+}
+
+// KEYLOCK's row JOURNAL counts the events and so names the head: the last
+// rows deleted by hand are found, and a count set back by hand puts itself
+// right without a second row under one ID.
+TEST(Journal, TheLockRowKeepsTheChainsEnd)
+{
+    DbHome home;
+    Database &db = Database::current();
+    for (int i = 0; i < 3; ++i)
+        record_event(db.connection(), correction());
+    EXPECT_EQ(db.scalar("select ADDED from KEYLOCK where TNAME='JOURNAL'").toInt(), 3);
+
+    db.exec("drop trigger JOURNAL_FIXED");
+    db.exec("delete from JOURNAL where ID=3");
+    JournalCheck check = verify_journal(db.connection());
+    EXPECT_FALSE(check.whole);
+    EXPECT_EQ(check.broken_id, 3);
+    EXPECT_EQ(check.reason, "ID missing or out of order");
+    EXPECT_EQ(check.checked, 2);
+
+    // The depot's work goes on, and the gap stays in sight.
+    record_event(db.connection(), correction());
+    EXPECT_EQ(db.scalar("select list(ID) from (select ID from JOURNAL order by ID)").toString(), "1,2,4");
+    check = verify_journal(db.connection());
+    EXPECT_EQ(check.broken_id, 4);
+    EXPECT_EQ(check.reason, "ID missing or out of order");
+
+    db.exec("delete from JOURNAL where ID=4");
+    db.exec("update KEYLOCK set ADDED=2 where TNAME='JOURNAL'");
+    EXPECT_TRUE(verify_journal(db.connection()).whole);
+    db.exec("update KEYLOCK set ADDED=0 where TNAME='JOURNAL'");
+    record_event(db.connection(), correction());
+    EXPECT_EQ(db.scalar("select list(ID) from (select ID from JOURNAL order by ID)").toString(), "1,2,3");
+    EXPECT_EQ(db.scalar("select ADDED from KEYLOCK where TNAME='JOURNAL'").toInt(), 3);
+    check = verify_journal(db.connection());
+    EXPECT_TRUE(check.whole) << check.broken_id << " " << check.reason.toStdString();
+    EXPECT_EQ(check.checked, 3);
 }

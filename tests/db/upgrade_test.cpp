@@ -59,7 +59,6 @@ const QStringList first_release_upgrade = {
     "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)",
     // The journal of changes, its indices, the trigger that keeps its rows, its head's lock row.
     "create table JOURNAL (",
-    "create descending index JOURNAL_HEAD on JOURNAL (ID)",
     "create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME)",
     "create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted'",
     "create trigger JOURNAL_FIXED for JOURNAL active before update or delete position 0 as begin exception "
