@@ -4,6 +4,8 @@
 #include "journal.h"
 #include "task_report_store.h"
 
+#include <algorithm>
+
 namespace zire::reports {
 
 namespace {
@@ -53,12 +55,15 @@ Band column_header_band()
     return b;
 }
 
-Band event_band(const QSqlRecord &row)
+// The band of an event's cells (a column's text, or empty on a continuation).
+Band event_band(const QStringList &cells)
 {
     Band b(4.0);
     double x = 0;
-    for (const JournalColumn &c : journal_columns()) {
-        b.wrapped(c.title, x + 0.5, 0.5, c.print_width - 1.0, 3.0, c.text(row), detail_font,
+    const QVector<JournalColumn> &columns = journal_columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const JournalColumn &c = columns[i];
+        b.wrapped(c.title, x + 0.5, 0.5, c.print_width - 1.0, 3.0, cells.value(i), detail_font,
                   Qt::AlignLeft | Qt::AlignTop);
         x += c.print_width;
         if (x < printable_width)
@@ -66,6 +71,54 @@ Band event_band(const QSqlRecord &row)
     }
     b.frame(true, false, true, true);
     return b;
+}
+
+// Room for an event under the page header, the title and the column header.
+constexpr double event_room = printable_height - 5.0 - 19.0 - 6.0;
+
+// An event's bands: one, unless its before and after (a schema upgrade lists
+// every statement) are taller than a page; then their lines go on in bands of
+// their own, so that nothing runs off the page's bottom.
+QVector<Band> event_bands(const QSqlRecord &row)
+{
+    const QVector<JournalColumn> &columns = journal_columns();
+    QStringList cells;
+    for (const JournalColumn &c : columns)
+        cells << c.text(row);
+    const int before = int(columns.size()) - 2, after = int(columns.size()) - 1;
+    QStringList before_lines = cells[before].split(QLatin1Char('\n'));
+    QStringList after_lines = cells[after].split(QLatin1Char('\n'));
+    QVector<Band> bands;
+    for (;;) {
+        Band whole = event_band(cells);
+        const qsizetype lines = std::max(before_lines.size(), after_lines.size());
+        if (whole.height() <= event_room || lines <= 1) {
+            bands.append(std::move(whole));
+            return bands;
+        }
+        // The most lines of before and after that still fit (at least one).
+        const auto fits = [&](qsizetype n) {
+            QStringList part = cells;
+            part[before] = before_lines.mid(0, n).join(QLatin1Char('\n'));
+            part[after] = after_lines.mid(0, n).join(QLatin1Char('\n'));
+            return event_band(part).height() <= event_room;
+        };
+        qsizetype fit = 1, too_many = lines;
+        while (too_many - fit > 1) {
+            const qsizetype n = (fit + too_many) / 2;
+            (fits(n) ? fit : too_many) = n;
+        }
+        QStringList part = cells;
+        part[before] = before_lines.mid(0, fit).join(QLatin1Char('\n'));
+        part[after] = after_lines.mid(0, fit).join(QLatin1Char('\n'));
+        bands.append(event_band(part));
+        before_lines = before_lines.mid(fit);
+        after_lines = after_lines.mid(fit);
+        // The continuation carries only the rest of before and after.
+        cells = QStringList(int(columns.size()), QString());
+        cells[before] = before_lines.join(QLatin1Char('\n'));
+        cells[after] = after_lines.join(QLatin1Char('\n'));
+    }
 }
 
 } // namespace
@@ -82,7 +135,8 @@ Document journal_document(const JournalFilter &filter, const Rows &rows)
         l.place(column_header_band());
     };
     for (const QSqlRecord &row : rows)
-        layout.place(event_band(row));
+        for (Band &b : event_bands(row))
+            layout.place(std::move(b));
     layout.finish();
     return doc;
 }

@@ -252,6 +252,33 @@ TEST(JournalLayout, ALongJournalRunsOverPagesWithTheColumnHeaderOnEach)
     EXPECT_EQ(doc.pages.last().all("№ цистерны").last()->text(), "50000119");
 }
 
+TEST(JournalLayout, AnEventTallerThanAPageGoesOnOverPagesWithNothingLost)
+{
+    DbHome home;
+    QStringList statements;
+    for (int n = 1; n <= 150; ++n)
+        statements << QString("S%1=alter table T%1 add C int").arg(n, 3, 10, QChar('0'));
+    add_event({.event_time = at(0, "09:00:00"), .kind = "SCHEMA_UPGRADE", .object = "DATABASE",
+               .after_text = statements.join('\n')});
+    add_event({.event_time = at(0, "09:01:00"), .kind = "PASSWORD", .object = "SETTINGS", .object_key = "h2009.dat"});
+    const Document doc = journal_document({today, today}, read_journal_events({today, today}).rows);
+    ASSERT_GE(doc.pages.size(), 3);
+    QStringList printed, kinds;
+    for (const Page &p : doc.pages) {
+        for (const Item &i : p.items)
+            EXPECT_LE(i.rect.bottom(), printable_height + 0.01) << i.name.toStdString();
+        for (const Item *i : p.all("Стало"))
+            if (!i->text().isEmpty())
+                printed << i->lines;
+        for (const Item *i : p.all("Вид изменения"))
+            kinds << i->lines.join(QChar(' '));
+    }
+    EXPECT_EQ(printed, statements);
+    // The event's own cells print once, its continuations carry only before and after.
+    kinds.removeAll(QString());
+    EXPECT_EQ(kinds, (QStringList{"Обновление структуры базы данных", "Смена пароля"}));
+}
+
 TEST(JournalWindow, ListsWhatTheJournalsOwnWriterStored)
 {
     DbHome home;
