@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -366,31 +367,61 @@ void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &param
 
 namespace {
 
-// The fields ahead of the texts, written by the server as journal_digest
-// writes them (length in bytes, ':', the bytes; NULL as '-'), so that a
-// million rows cross the driver as a few columns each; the texts come as
-// their stored UTF-8 bytes. The timestamp is cut to milliseconds as the
-// driver cuts it.
-const QString head_fields = QStringLiteral(
-    "octet_length(cast(ID as varchar(20))) || ':' || ID"
-    " || coalesce('23:' || replace(substring(cast(EVENT_TIME as varchar(24)) from 1 for 23), ' ', 'T'), '-')"
-    " || coalesce(octet_length(PC) || ':' || PC, '-')"
-    " || coalesce(octet_length(OS_USER) || ':' || OS_USER, '-')"
-    " || coalesce(octet_length(OPERATOR) || ':' || OPERATOR, '-')"
-    " || coalesce(octet_length(KIND) || ':' || KIND, '-')"
-    " || coalesce(octet_length(OBJ) || ':' || OBJ, '-')"
-    " || coalesce(octet_length(cast(NUMTTN as varchar(20))) || ':' || cast(NUMTTN as varchar(20)), '-')"
-    " || coalesce(octet_length(NUM_TC) || ':' || NUM_TC, '-')"
-    " || coalesce(octet_length(OBJ_KEY) || ':' || OBJ_KEY, '-')");
+// The fields come as they are stored and are written here as
+// journal_digest writes them: having the server write them costs it more
+// than the rest of the check. The time comes as milliseconds since 2000,
+// which spares the driver a QDateTime per row.
+void add_bytes(QByteArray &s, const QByteArray &bytes)
+{
+    s += QByteArray::number(bytes.size());
+    s += ':';
+    s += bytes;
+}
 
-// A text blob written the same way by the server when it is short (as most
-// are), which spares the driver a blob opened, read and closed per text; a
-// long one comes as NULL here and whole in the blob column beside it.
+void add_value(QByteArray &s, const QVariant &v)
+{
+    if (v.isNull())
+        s += '-';
+    else
+        add_bytes(s, v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
+}
+
+void add_number(QByteArray &s, const QVariant &v)
+{
+    if (v.isNull())
+        s += '-';
+    else
+        add_bytes(s, QByteArray::number(v.toLongLong()));
+}
+
+// yyyy-MM-ddTHH:mm:ss.zzz, as journal_time_text writes it.
+void add_time(QByteArray &s, const QVariant &v)
+{
+    if (v.isNull()) {
+        s += '-';
+        return;
+    }
+    constexpr qint64 day_ms = 86400000;
+    const qint64 ms = v.toLongLong();
+    qint64 days = ms / day_ms, rest = ms % day_ms;
+    if (rest < 0) {
+        rest += day_ms;
+        --days;
+    }
+    const QDate d = QDate(2000, 1, 1).addDays(days);
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                                int(rest / 3600000), int(rest / 60000 % 60), int(rest / 1000 % 60), int(rest % 1000));
+    add_bytes(s, QByteArray(text, n));
+}
+
+// A short text (as most are) comes as a plain string, which spares the
+// driver a blob opened, read and closed per text; a long one comes as NULL
+// there and whole in the blob column beside it. Both NULL: a NULL text.
 constexpr int short_text_bytes = 1000;
 QString short_text(const char *column)
 {
-    return QStringLiteral("iif(octet_length(%1) > %2, null, coalesce(octet_length(%1) || ':' || "
-                          "cast(%1 as varchar(%2)), '-')), iif(octet_length(%1) > %2, %1, null)")
+    return QStringLiteral("iif(octet_length(%1) > %2, null, cast(%1 as varchar(%2))), iif(octet_length(%1) > %2, %1, null)")
         .arg(QLatin1String(column))
         .arg(short_text_bytes);
 }
@@ -403,33 +434,29 @@ JournalCheck verify_journal(QSqlDatabase c)
     check.head = journal_genesis_digest();
     qint64 expected_id = 1;
     Work w(c);
-    QSqlQuery q = w.run(QStringLiteral("select ID, cast(%1 as varchar(400)), %2, %3, PREV_DIGEST, DIGEST from JOURNAL "
-                                       "order by ID")
-                            .arg(head_fields, short_text("BEFORE_TEXT"), short_text("AFTER_TEXT")));
+    QSqlQuery q = w.run(QStringLiteral("select ID, datediff(millisecond from timestamp '2000-01-01 00:00:00' to "
+                                       "EVENT_TIME), PC, OS_USER, OPERATOR, KIND, OBJ, NUMTTN, NUM_TC, OBJ_KEY, %1, "
+                                       "%2, PREV_DIGEST, DIGEST from JOURNAL order by ID")
+                            .arg(short_text("BEFORE_TEXT"), short_text("AFTER_TEXT")));
     QByteArray s;
-    const auto add = [&s](const QVariant &v) {
-        if (v.isNull()) {
-            s += '-';
-            return;
-        }
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        s += QByteArray::number(bytes.size());
-        s += ':';
-        s += bytes;
-    };
+    s.reserve(1024);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
-        const QByteArray prev = q.value(6).toString().trimmed().toLatin1();
-        const QByteArray digest = q.value(7).toString().trimmed().toLatin1();
-        s = q.value(1).toString().toUtf8();
-        for (int text : {2, 4}) {
-            const QVariant written = q.value(text);
-            if (written.isNull())
-                add(q.value(text + 1));
-            else
-                s += written.toString().toUtf8();
+        const QByteArray prev = q.value(14).toString().trimmed().toLatin1();
+        const QByteArray digest = q.value(15).toString().trimmed().toLatin1();
+        s.clear();
+        add_number(s, q.value(0));
+        add_time(s, q.value(1));
+        for (int field = 2; field <= 6; ++field)
+            add_value(s, q.value(field));
+        add_number(s, q.value(7));
+        add_value(s, q.value(8));
+        add_value(s, q.value(9));
+        for (int text : {10, 12}) {
+            const QVariant plain = q.value(text);
+            add_value(s, plain.isNull() ? q.value(text + 1) : plain);
         }
-        add(QString::fromLatin1(prev));
+        add_value(s, QString::fromLatin1(prev));
         const QByteArray computed = QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex();
         QString reason;
         if (id != expected_id)

@@ -91,11 +91,12 @@ void read_journal(QSqlDatabase c, const QString &where, const QVariantMap &param
 struct JournalCheck {
     qint64 checked = 0;    // rows that passed before the break (all of them when whole)
     bool whole = true;
-    qint64 broken_id = 0;  // the first row that breaks the chain
+    qint64 broken_id = 0;  // the first row that breaks the chain (or the first ID missing at its end)
     QString reason;        // "digest differs", "previous digest differs", "ID missing or out of order"
     QByteArray head;       // the last good row's digest
 };
-// Recomputes the chain from ID 1 on. Throws DbError.
+// Recomputes the chain from ID 1 on, and checks that it ends at the ID
+// KEYLOCK's row JOURNAL counts. Throws DbError.
 JournalCheck verify_journal(QSqlDatabase c);
 
 } // namespace zire

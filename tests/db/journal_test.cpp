@@ -258,3 +258,38 @@ TEST(Journal, TheLockRowKeepsTheChainsEnd)
     EXPECT_TRUE(check.whole) << check.broken_id << " " << check.reason.toStdString();
     EXPECT_EQ(check.checked, 3);
 }
+
+// --verify writes each field as journal_digest does, times before 2000 and
+// at the end of a day included.
+TEST(Journal, TheCheckSerialisesAsTheDigestDoes)
+{
+    DbHome home;
+    Database &db = Database::current();
+    QByteArray prev = journal_genesis_digest();
+    qint64 id = 0;
+    for (const QDateTime &t : {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0, 7)),
+                               QDateTime(QDate(2031, 7, 15), QTime(13, 4, 5, 120))}) {
+        JournalRow r;
+        r.id = ++id;
+        r.event_time = t;
+        r.pc = "yard-1";
+        r.os_user = "oper";
+        r.kind = "CAR_REMOVED";
+        r.numttn = qint64(id == 2 ? 0 : 123456789);
+        r.num_tc = id == 3 ? "" : "51000017";
+        r.before_text = id == 1 ? QString() : "PRIZN_TC=1";
+        r.prev_digest = prev;
+        r.digest = journal_digest(r);
+        prev = r.digest;
+        db.exec("insert into JOURNAL(ID,EVENT_TIME,PC,OS_USER,KIND,NUMTTN,NUM_TC,BEFORE_TEXT,PREV_DIGEST,DIGEST) "
+                "values(:I,:T,:PC,:U,:K,:N,:TC,:B,:P,:D)",
+                {{"I", r.id}, {"T", r.event_time}, {"PC", r.pc}, {"U", r.os_user}, {"K", r.kind}, {"N", r.numttn},
+                 {"TC", r.num_tc}, {"B", r.before_text.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.before_text)},
+                 {"P", QString::fromLatin1(r.prev_digest)}, {"D", QString::fromLatin1(r.digest)}});
+    }
+    EXPECT_EQ(db.scalar("select count(*) from JOURNAL where NUM_TC = ''").toInt(), 1);
+    const JournalCheck check = verify_journal(db.connection());
+    EXPECT_TRUE(check.whole) << check.broken_id << " " << check.reason.toStdString();
+    EXPECT_EQ(check.checked, 3);
+}
