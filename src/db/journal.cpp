@@ -33,6 +33,10 @@ const KindCaption kind_captions[] = {
     {"CALIBRATION_REPLACED", "Замена градуировочной таблицы"},
     {"ARCHIVE", "Архивирование"},
     {"SCHEMA_UPGRADE", "Обновление структуры базы данных"},
+    {"CONSOLE_PARAMETERS", "Запись параметров в пульт"},
+    {"CONSOLE_CLOCK", "Загрузка времени и даты в пульт"},
+    {"PASSWORD", "Смена пароля"},
+    {"EXPORT_SETTINGS", "Изменение установок записи в IZ.mdb"},
 };
 
 // The widths of the columns the event's texts go into (characters).
@@ -112,6 +116,14 @@ QString journal_kind_caption(const QString &code)
         if (code == QLatin1String(k.code))
             return QString::fromUtf8(k.caption);
     return code;
+}
+
+QStringList journal_kind_codes()
+{
+    QStringList codes;
+    for (const KindCaption &k : kind_captions)
+        codes << QLatin1String(k.code);
+    return codes;
 }
 
 QMap<QString, QString> journal_values(const QSqlRecord &row)

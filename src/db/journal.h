@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -57,6 +58,8 @@ void record_event(SnapshotWork &w, QSqlDatabase c, const JournalEvent &e);
 
 // The Russian caption of a kind code; the code itself when unknown.
 QString journal_kind_caption(const QString &code);
+// Every kind code, in the order of the caption table (the window's choice of kinds).
+QStringList journal_kind_codes();
 
 // One JOURNAL row as stored; a NULL column is a null QString (or an invalid numttn).
 struct JournalRow {

@@ -191,4 +191,22 @@ bool server_listening()
     return ok;
 }
 
+QStringList stored_journal_events()
+{
+    QStringList out;
+    const Rows rows = Database::current().select(
+        "select KIND,OBJ,NUMTTN,NUM_TC,OBJ_KEY,OPERATOR,BEFORE_TEXT,AFTER_TEXT from JOURNAL order by ID");
+    for (const QSqlRecord &r : rows) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i) {
+            const QVariant v = r.value(i);
+            cells << (v.isNull() ? QStringLiteral("<null>")
+                                 : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                                       : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 } // namespace zire::test

@@ -65,6 +65,10 @@ QString cursor_row(ui::RowList *list);
 // Shows a window modally under the capture and runs `body` on it while open.
 void run(ui::Capture &capture, QDialog *window, std::function<void(QDialog &)> body);
 
+// The rows of the journal of changes in chain order, each as
+// "KIND|OBJ|NUMTTN|NUM_TC|OBJ_KEY|OPERATOR|BEFORE_TEXT|AFTER_TEXT", NULL as "<null>".
+QStringList stored_journal_events();
+
 // True when a Firebird server answers on 127.0.0.1:3050; the server tests skip without one.
 bool server_listening();
 
