@@ -304,6 +304,29 @@ create table REPAKTP (
   OT_EU    numeric(8,2)
 );
 
+/* The journal of changes to measured and legally relevant data: one row per
+   event, written in the change's own transaction, IDs 1, 2, 3 ... in chain
+   order. DIGEST is the SHA-256 over the row's other columns and
+   PREV_DIGEST, the previous row's DIGEST, so a row changed, removed or
+   inserted afterwards breaks the chain from that row on. Zire's own login
+   may only read and insert here; the trigger below refuses the rest. */
+create table JOURNAL (
+  ID          bigint not null primary key,
+  EVENT_TIME  timestamp not null,
+  PC          varchar(63) character set UTF8 not null,
+  OS_USER     varchar(63) character set UTF8 not null,
+  OPERATOR    varchar(50) character set UTF8,
+  KIND        varchar(31) character set UTF8 not null,
+  OBJ         varchar(15) character set UTF8,
+  NUMTTN      numeric(9,0),
+  NUM_TC      varchar(9) character set UTF8,
+  OBJ_KEY     varchar(60) character set UTF8,
+  BEFORE_TEXT blob sub_type text character set UTF8,
+  AFTER_TEXT  blob sub_type text character set UTF8,
+  PREV_DIGEST char(64) character set ASCII not null,
+  DIGEST      char(64) character set ASCII not null
+);
+
 /* Lists pick tasks by state and date, and every view of a task reads its
    tank cars; archive reports do the same on the archive tables. */
 create index TTN_NUMTTN on TTN (NUMTTN);
@@ -313,6 +336,23 @@ create index TTN_TC_NUMTTN on TTN_TC (NUMTTN, NUM_TC);
 create index TTN_Y_NUMTTN on TTN_Y (NUMTTN);
 create index TTN_Y_PRIZN_DATE1 on TTN_Y (PRIZN, DATE1);
 create index TTN_TCY_NUMTTN on TTN_TCY (NUMTTN, NUM_TC);
+/* The journal's periods. The chain's head needs no index: KEYLOCK's row
+   JOURNAL counts the events, so its ADDED is the last ID. */
+create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME);
+
+create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted';
+
+commit;
+
+/* Even the owner must drop this trigger to change the journal, and the
+   chain still shows what he changed. */
+set term ^ ;
+create trigger JOURNAL_FIXED for JOURNAL active before update or delete position 0
+as
+begin
+  exception JOURNAL_FIXED;
+end^
+set term ; ^
 
 commit;
 
@@ -329,5 +369,6 @@ insert into KEYLOCK(TNAME,ADDED) values('OPERATOR',0);
 insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0);
 insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0);
 insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0);
+insert into KEYLOCK(TNAME,ADDED) values('JOURNAL',0);
 
 commit;

@@ -10,13 +10,28 @@
 #include "main_window.h"
 #include "messages.h"
 #include "oplog.h"
+#include "outside_change.h"
 #include "state.h"
 #include "windows_api.h"
+
+#include <QDateTime>
+
+#include <utility>
 
 namespace zire {
 
 namespace {
 const QString load_question = QStringLiteral("Загрузить данные метроштока в пульт?");
+
+// An event on the link's console; the operator at the console is not known here.
+JournalEvent console_event(const QString &kind)
+{
+    JournalEvent e;
+    e.kind = kind;
+    e.object = QStringLiteral("CONSOLE");
+    e.object_key = QString::number(state.link.console.address);
+    return e;
+}
 } // namespace
 
 ConsoleMaintenance::ConsoleMaintenance(MainWindow &window, QTimer *timer)
@@ -41,7 +56,12 @@ void ConsoleMaintenance::readParameters() { runner_.run(request_console_paramete
 
 void ConsoleMaintenance::setClock()
 {
-    runner_.run([] { request_set_clock(); });
+    // The console keeps minutes: that is what it is set to.
+    const QDateTime now = QDateTime::currentDateTime();
+    JournalEvent e = console_event(QStringLiteral("CONSOLE_CLOCK"));
+    e.after.insert(QStringLiteral("CLOCK"), now.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    clockSent_ = std::move(e);
+    runner_.run([&now] { request_set_clock(now); });
 }
 
 void ConsoleMaintenance::writeParameters()
@@ -61,6 +81,15 @@ bool ConsoleMaintenance::sendDipstickParameters(int dipstick_key, int dipstick_n
         return false;
     }
     const int version = version_from_row ? row->version : state.chosen.dipstick.version;
+    // Before: what this program knows the console holds (its channel and power are never read back).
+    JournalEvent e = console_event(QStringLiteral("CONSOLE_PARAMETERS"));
+    e.before = {{QStringLiteral("N_MS"), QString::number(state.link.dipstick.number)},
+                {QStringLiteral("VERSPO"), QString::number(state.link.dipstick.version)}};
+    e.after = {{QStringLiteral("N_MS"), QString::number(dipstick_number)},
+               {QStringLiteral("N_KANAL"), QString::number(row->channel)},
+               {QStringLiteral("POWER"), QString::number(row->power)},
+               {QStringLiteral("VERSPO"), QString::number(version)}};
+    parametersSent_ = std::move(e);
     runner_.run([&] { request_write_parameters(dipstick_number, row->channel, row->power, version); });
     return true;
 }
@@ -158,9 +187,12 @@ void ConsoleMaintenance::clockSet(const ExchangeResult &result)
 {
     if (result.ok()) {
         settings.date_error_flag = 0;
+        if (clockSent_)
+            dialogs::record_outside_change(*std::exchange(clockSent_, std::nullopt));
         ui::show_message(QStringLiteral("Дата и время загружены"));
         return;
     }
+    clockSent_.reset();
     ui::show_message(failure_message(result, QStringLiteral("Ошибка загрузки даты и времени")));
     if (!result.refused())
         write_log(QStringLiteral("Ошибка загрузки даты и времени.\n"));
@@ -182,7 +214,11 @@ void ConsoleMaintenance::parametersRead(const ExchangeResult &result)
 void ConsoleMaintenance::parametersWritten(const ExchangeResult &result)
 {
     state.link.dipstick = state.chosen.dipstick;
+    // Only a write the console confirmed changed its parameters.
+    const std::optional<JournalEvent> sent = std::exchange(parametersSent_, std::nullopt);
     if (result.ok()) {
+        if (sent)
+            dialogs::record_outside_change(*sent);
         ui::show_message(QStringLiteral("Параметры записаны!"));
         write_log(QStringLiteral("Параметры метрштока записаны.\n"));
         window_.showLinkDipstick();

@@ -2,8 +2,11 @@
 // parameters, clock) and what follows the editing of consoles and dipsticks.
 #pragma once
 #include "exchange_runner.h"
+#include "journal.h"
 
 #include <QObject>
+
+#include <optional>
 
 namespace zire {
 
@@ -38,6 +41,11 @@ private:
     // Queues 0x41 with a dipstick's row. Without a row it tells the operator
     // "Нет данных текущего метрoштока!", queues nothing and returns false.
     bool sendDipstickParameters(int dipstick_key, int dipstick_number, bool version_from_row);
+
+    // The console's change that the request in flight makes, recorded in the
+    // journal once the console has confirmed it (the runner hands back only
+    // the last request queued, so one of each is enough).
+    std::optional<JournalEvent> parametersSent_, clockSent_;
 
     MainWindow &window_;
     ExchangeRunner runner_;

@@ -194,6 +194,10 @@ void MainWindow::buildMenu()
         if (password_passed())
             show_checksum_dialog();
     });
+    item(setup, QStringLiteral("Журнал изменений"), "N_journal", this, [] {
+        if (password_passed())
+            reports::show_journal();
+    });
     QMenu *design = setup->addMenu(QStringLiteral("Дизайн"));
     for (const Skin &s : skins()) {
         QAction *a = design->addAction(s.menu_caption);

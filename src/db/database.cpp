@@ -252,20 +252,27 @@ Rows Database::select_once(const QString &sql, const QVariantMap &params)
         bind_all(q, params);
         if (!q.exec())
             throw DbError(error_text(q.lastError()));
-        // The driver asks the system tables about every scaled numeric column
-        // each time it builds a record: build it once and fill in each row.
-        QSqlRecord row;
-        while (q.next()) {
-            if (rows.isEmpty())
-                row = q.record();
-            for (int i = 0; i < row.count(); ++i)
-                row.setValue(i, q.value(i));
-            rows.append(row);
-        }
-        if (q.lastError().isValid())
-            throw DbError(error_text(q.lastError()));
+        rows = read_rows(q);
     }
     tr.commit();
+    return rows;
+}
+
+Rows read_rows(QSqlQuery &q)
+{
+    // The driver asks the system tables about every scaled numeric column
+    // each time it builds a record: build it once and fill in each row.
+    Rows rows;
+    QSqlRecord row;
+    while (q.next()) {
+        if (rows.isEmpty())
+            row = q.record();
+        for (int i = 0; i < row.count(); ++i)
+            row.setValue(i, q.value(i));
+        rows.append(row);
+    }
+    if (q.lastError().isValid())
+        throw DbError(error_text(q.lastError()));
     return rows;
 }
 

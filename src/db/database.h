@@ -1,6 +1,7 @@
 // The one connection to Zire.gdb and the helpers every window uses on it.
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
@@ -46,6 +47,9 @@ using Rows = QVector<QSqlRecord>;
 QString text_of(const QSqlRecord &row, const QString &column);
 // The first row of a result, if any.
 std::optional<QSqlRecord> first_row(const Rows &rows);
+// Every row of a query that ran; throws DbError when the reading stopped on
+// an error rather than at the end.
+Rows read_rows(QSqlQuery &q);
 
 class Database {
 public:

@@ -1,6 +1,8 @@
 // The steps of the schema upgrade, each a literal statement committed on its own.
 #include "upgrade.h"
 
+#include "journal.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
@@ -15,8 +17,9 @@ namespace {
 // Working: a working table that must be a global temporary table keeping
 // its rows until the connection ends (an ordinary one of an older release is
 // dropped, its rows being scratch, and made again). FioType: the archive's
-// FIO column, altered only while its type differs.
-enum class Kind { Placeholder, Column, Table, Working, FioType };
+// FIO column, altered only while its type differs. Missing: a named object
+// (index, exception, trigger) made when the system tables lack it.
+enum class Kind { Placeholder, Column, Table, Working, FioType, Missing };
 
 struct Step {
     Kind kind;
@@ -50,6 +53,15 @@ const char *const repaktp_create =
     "V numeric(12,2), M numeric(12,2), M_NAK numeric(12,2), T_NAK numeric(12,2), P_NAK numeric(12,2), "
     "H_NAK numeric(12,2), M_WT numeric(12,2), NUM_PK varchar(20) character set WIN1251, PLOMBA char(11), "
     "OT_F numeric(8,2), OT_SI numeric(8,2), OT_EU numeric(8,2))";
+
+const char *const journal_create =
+    "create table JOURNAL (ID bigint not null primary key, EVENT_TIME timestamp not null, "
+    "PC varchar(63) character set UTF8 not null, OS_USER varchar(63) character set UTF8 not null, "
+    "OPERATOR varchar(50) character set UTF8, KIND varchar(31) character set UTF8 not null, "
+    "OBJ varchar(15) character set UTF8, NUMTTN numeric(9,0), NUM_TC varchar(9) character set UTF8, "
+    "OBJ_KEY varchar(60) character set UTF8, BEFORE_TEXT blob sub_type text character set UTF8, "
+    "AFTER_TEXT blob sub_type text character set UTF8, PREV_DIGEST char(64) character set ASCII not null, "
+    "DIGEST char(64) character set ASCII not null)";
 
 const Step steps[] = {
     {Kind::Placeholder, "TIPTC", "select * from TIPTC where NUM=0", "insert into TIPTC(NAME,NUM) values('    ',0)", nullptr},
@@ -99,6 +111,16 @@ const Step steps[] = {
     {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='POSTAV'", "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)", nullptr},
     {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='ADDRPULT'", "insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0)", nullptr},
     {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='MSHTOK'", "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)", nullptr},
+    // The journal of changes, its head's lock row and the trigger that keeps its rows as written.
+    {Kind::Table, "JOURNAL", nullptr, journal_create, nullptr},
+    {Kind::Missing, "JOURNAL", "select 1 from RDB$INDICES where RDB$INDEX_NAME='JOURNAL_EVENT_TIME'",
+     "create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME)", nullptr},
+    {Kind::Missing, "JOURNAL", "select 1 from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME='JOURNAL_FIXED'",
+     "create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted'", nullptr},
+    {Kind::Missing, "JOURNAL", "select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME='JOURNAL_FIXED'",
+     "create trigger JOURNAL_FIXED for JOURNAL active before update or delete position 0 as "
+     "begin exception JOURNAL_FIXED; end", nullptr},
+    {Kind::Placeholder, "KEYLOCK", "select * from KEYLOCK where TNAME='JOURNAL'", "insert into KEYLOCK(TNAME,ADDED) values('JOURNAL',0)", nullptr},
 };
 
 const QStringList tank_car_columns = {
@@ -233,6 +255,7 @@ struct Pass {
             const QString table = QString::fromLatin1(step.table);
             switch (step.kind) {
             case Kind::Placeholder:
+            case Kind::Missing:
                 if (!yields_row(QString::fromLatin1(step.test)))
                     run(QString::fromLatin1(step.statement));
                 break;
@@ -276,6 +299,24 @@ bool changes_schema(const QString &statement)
     static const QRegularExpression ddl(QStringLiteral("^\\s*(alter|create|drop)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     return ddl.match(statement).hasMatch();
+}
+
+// The upgrade's journal event: each statement run, in order, and the
+// failure that stopped it, if any. The journal itself may be what it made.
+void record_upgrade(Database &db, const QString &failure)
+{
+    if (statements_run().isEmpty()
+        || db.select(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'JOURNAL'")).isEmpty())
+        return;
+    JournalEvent e;
+    e.kind = QStringLiteral("SCHEMA_UPGRADE");
+    e.object = QStringLiteral("DATABASE");
+    e.after.insert(QStringLiteral("STATEMENTS"), QString::number(statements_run().size()));
+    for (int i = 0; i < statements_run().size(); ++i)
+        e.after.insert(QStringLiteral("S%1").arg(i + 1, 3, 10, QLatin1Char('0')), statements_run()[i].trimmed());
+    if (!failure.isEmpty())
+        e.after.insert(QStringLiteral("FAILED"), failure);
+    record_event(db.connection(), e);
 }
 
 } // namespace
@@ -336,7 +377,13 @@ QStringList login_grants(Database &db, const QString &user)
     for (const QSqlRecord &r : db.select(QStringLiteral(
              "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
              "and RDB$VIEW_BLR is null order by 1")))
-        grants << QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(r.value(0).toString(), user);
+    {
+        // The journal is read and added to, never changed.
+        const QString table = r.value(0).toString();
+        const QString rights = table == QLatin1String("JOURNAL") ? QStringLiteral("select, insert")
+                                                                  : QStringLiteral("select, insert, update, delete");
+        grants << QStringLiteral("grant %1 on %2 to %3").arg(rights, table, user);
+    }
     for (const QSqlRecord &r : db.select(QStringLiteral(
              "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")))
         grants << QStringLiteral("grant execute on procedure %1 to %2").arg(r.value(0).toString(), user);
@@ -374,12 +421,22 @@ void run_schema_upgrade(Database &db, const UpgradeProgress &progress)
     const QStringList logins = zire_logins(db);
     Pass pass(db, false);
     pass.progress = progress;
-    pass.go();
-    if (!std::any_of(planned.cbegin(), planned.cend(), changes_schema))
-        return;
-    for (const QString &login : logins)
-        for (const QString &grant : login_grants(db, login))
-            db.exec(grant);
+    try {
+        pass.go();
+    } catch (const DbError &e) {
+        // What ran before the failure stays done: the journal says so too,
+        // when it is there already. The failure itself is what is reported.
+        try {
+            record_upgrade(db, e.text());
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    if (std::any_of(planned.cbegin(), planned.cend(), changes_schema))
+        for (const QString &login : logins)
+            for (const QString &grant : login_grants(db, login))
+                db.exec(grant);
+    record_upgrade(db, QString());
 }
 
 } // namespace zire

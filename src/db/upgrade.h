@@ -20,6 +20,8 @@ namespace zire {
 // what was done before a failure stays done. Throws DbError on the first
 // failing statement. `progress` hears each statement that changes the
 // database just before it runs; a database already up to date calls it never.
+// An upgrade that ran anything writes a journal event (SCHEMA_UPGRADE) with
+// every statement it ran, and the failure that stopped it.
 using UpgradeProgress = std::function<void(const QString &statement)>;
 void run_schema_upgrade(Database &db, const UpgradeProgress &progress = {});
 

@@ -1,6 +1,10 @@
 // The calibration types of a database (TIPTC and their GTAB columns), read and added to.
 #include "calibration_store.h"
 
+#include "conflict_retry.h"
+#include "journal.h"
+
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -36,6 +40,28 @@ public:
 private:
     QSqlQuery q_;
 };
+
+// A type's GTAB column as the journal records it: its rows (URO with a
+// value) and the SHA-256 of "URO;value" lines in URO order.
+QMap<QString, QString> column_values(Work &w, const ImportedType &it)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    int rows = 0;
+    QString top;
+    for (const QSqlRecord &row : w.rows(QStringLiteral("select URO, %1 from GTAB where %1 is not null order by URO")
+                                            .arg(it.column))) {
+        const QString uro = row.value(0).toString(), value = row.value(1).toString();
+        if (uro == QLatin1String("0"))
+            top = value;
+        digest.addData((uro + QLatin1Char(';') + value + QLatin1Char('\n')).toUtf8());
+        ++rows;
+    }
+    return {{QStringLiteral("COLUMN"), it.column},
+            {QStringLiteral("NUM"), QString::number(it.num)},
+            {QStringLiteral("ROWS"), QString::number(rows)},
+            {QStringLiteral("SHA256"), QString::fromLatin1(digest.result().toHex())},
+            {QStringLiteral("TOP_CM"), top}};
+}
 
 } // namespace
 
@@ -113,33 +139,43 @@ QVector<ImportedType> import_calibration_tables(Database &db, const QVector<Cali
         db.exec(QStringLiteral("alter table GTAB ") + added.join(QStringLiteral(", ")));
 
     try {
-        QSet<int> rows;
-        for (const QSqlRecord &row : db.select(QStringLiteral("select URO from GTAB")))
-            rows.insert(row.value(0).toInt());
-        SqlTransaction tr(db);
-        for (int k = 0; k < plan.size(); ++k) {
-            const ImportedType &it = plan[k];
-            const CalibrationTable &t = tables[k];
-            if (it.replaced) {
-                Statement(db, QStringLiteral("update GTAB set ") + it.column + QStringLiteral("=null")).run({});
-            } else {
-                Statement(db, QStringLiteral("insert into TIPTC(NAME,NUM) values(:NAME,:NUM)"))
-                    .run({{QStringLiteral("NAME"), t.name}, {QStringLiteral("NUM"), it.num}});
-            }
-            Statement update(db, QStringLiteral("update GTAB set ") + it.column + QStringLiteral("=:V where URO=:U"));
-            Statement insert(db, QStringLiteral("insert into GTAB(URO,") + it.column + QStringLiteral(") values(:U,:V)"));
-            for (int uro = 0; uro <= t.top_cm + 1; ++uro) {
-                const qint32 value = uro == 0 ? t.top_cm : uro <= t.top_cm ? t.litres[uro - 1] : t.full();
-                const QVariantMap params{{QStringLiteral("U"), uro}, {QStringLiteral("V"), value}};
-                if (rows.contains(uro)) {
-                    update.run(params);
+        // The values and each type's journal event in one transaction; the
+        // event's chain head may conflict with a PC's event, which runs it again.
+        with_conflict_retry(db.connection(), [&](Work &w) {
+            QSet<int> rows;
+            for (const QSqlRecord &row : w.rows(QStringLiteral("select URO from GTAB")))
+                rows.insert(row.value(0).toInt());
+            for (int k = 0; k < plan.size(); ++k) {
+                const ImportedType &it = plan[k];
+                const CalibrationTable &t = tables[k];
+                JournalEvent e;
+                e.kind = it.replaced ? QStringLiteral("CALIBRATION_REPLACED") : QStringLiteral("CALIBRATION_IMPORTED");
+                e.object = QStringLiteral("TANK_TYPE");
+                e.object_key = t.name;
+                if (it.replaced) {
+                    e.before = column_values(w, it);
+                    Statement(db, QStringLiteral("update GTAB set ") + it.column + QStringLiteral("=null")).run({});
                 } else {
-                    insert.run(params);
-                    rows.insert(uro);
+                    Statement(db, QStringLiteral("insert into TIPTC(NAME,NUM) values(:NAME,:NUM)"))
+                        .run({{QStringLiteral("NAME"), t.name}, {QStringLiteral("NUM"), it.num}});
                 }
+                Statement update(db, QStringLiteral("update GTAB set ") + it.column + QStringLiteral("=:V where URO=:U"));
+                Statement insert(db, QStringLiteral("insert into GTAB(URO,") + it.column + QStringLiteral(") values(:U,:V)"));
+                for (int uro = 0; uro <= t.top_cm + 1; ++uro) {
+                    const qint32 value = uro == 0 ? t.top_cm : uro <= t.top_cm ? t.litres[uro - 1] : t.full();
+                    const QVariantMap params{{QStringLiteral("U"), uro}, {QStringLiteral("V"), value}};
+                    if (rows.contains(uro)) {
+                        update.run(params);
+                    } else {
+                        insert.run(params);
+                        rows.insert(uro);
+                    }
+                }
+                e.after = column_values(w, it);
+                record_event(w, e);
             }
-        }
-        tr.commit();
+            return 0;
+        });
     } catch (const DbError &) {
         if (!added.isEmpty()) {
             QStringList dropped;

@@ -2,6 +2,7 @@
 #include "correction_store.h"
 
 #include "correction.h"
+#include "journal.h"
 
 #include <cmath>
 
@@ -61,6 +62,70 @@ void set_density_at_temperature(Statements &run, const CarRow &car, const QStrin
     }
 }
 
+// The values a correction may change, as the journal shows them before and
+// after. Read as doubles: the driver looks up the scale of each scaled
+// numeric column in the system tables whenever it builds a record, which
+// would cost the save more than the rest of its event.
+const QString corrected_columns = QStringLiteral(
+    "cast(P as double precision) as P,P_20,cast(M as double precision) as M,cast(V1 as double precision) as V1,"
+    "cast(M1 as double precision) as M1,cast(POG_PROC as double precision) as POG_PROC,"
+    "cast(POG_M as double precision) as POG_M");
+
+QMap<QString, QString> car_values(Statements &run, const CarRow &car, const QString &columns)
+{
+    return journal_values(car_row(run, on_car(QStringLiteral("select ") + columns + QStringLiteral(" from TTN_TC where NUMTTN="), car), car));
+}
+
+JournalStatements journal_run(Statements &run)
+{
+    return {[&run](const QString &sql, const QVariantMap &params) { return run.select(sql, params); },
+            [&run](const QString &sql, const QVariantMap &params) { return run.exec(sql, params); }};
+}
+
+JournalEvent car_event(const CarRow &car)
+{
+    JournalEvent e;
+    e.kind = QStringLiteral("CORRECTION");
+    e.object = QStringLiteral("CAR");
+    e.numttn = car.task;
+    e.num_tc = car.number;
+    return e;
+}
+
+QString reference_text(DensityReference reference)
+{
+    switch (reference) {
+    case DensityReference::At15:
+        return QStringLiteral("15");
+    case DensityReference::At20:
+        return QStringLiteral("20");
+    case DensityReference::AtMeasuredTemperature:
+        break;
+    }
+    return QStringLiteral("T");
+}
+
+// One column of a car set to a value, with its event, in one transaction;
+// a value that stays as it was writes no event.
+void set_car_column(const CarRow &car, const QString &column, const QVariant &value)
+{
+    with_conflict_retry(db().connection(), [&](Work &w) {
+        InTransaction run(w);
+        const QString shown = column == QLatin1String("KODSEND")
+            ? QStringLiteral("TTN_TC.KODSEND,(select NAMESEND from POSTAV where POSTAV.KODSEND=TTN_TC.KODSEND "
+                             "rows 1) as NAMESEND")
+            : column;
+        JournalEvent e = car_event(car);
+        e.before = car_values(run, car, shown);
+        run.exec(on_car(QStringLiteral("update TTN_TC set %1=:%1  where NUMTTN=").arg(column), car),
+                 car_key(car, {{column, value}}));
+        e.after = car_values(run, car, shown);
+        if (e.after != e.before)
+            record_event(journal_run(run), e);
+        return 0;
+    });
+}
+
 } // namespace
 
 Rows correction_suppliers() { return db().select(QStringLiteral("select * from POSTAV where DEL=0 order by NAMESEND")); }
@@ -91,24 +156,37 @@ std::optional<QSqlRecord> car_flags(const CarRow &car)
 
 void set_car_supplier(const CarRow &car, qint64 supplier)
 {
-    db().exec(on_car(QStringLiteral("update TTN_TC set KODSEND=:KODSEND  where NUMTTN="), car),
-              car_key(car, {{QStringLiteral("KODSEND"), supplier}}));
+    set_car_column(car, QStringLiteral("KODSEND"), supplier);
 }
 
 void set_car_waybill(const CarRow &car, const QString &waybill)
 {
-    db().exec(on_car(QStringLiteral("update TTN_TC set N_NAKLAD=:N_NAKLAD  where NUMTTN="), car),
-              car_key(car, {{QStringLiteral("N_NAKLAD"), waybill}}));
+    set_car_column(car, QStringLiteral("N_NAKLAD"), waybill);
 }
 
 DensityCorrection correct_density(const CarRow &car, const QString &typed, qint64 tenths, DensityReference reference)
 {
-    // All or nothing: a failure part way (a calibration row gone, R_POGR)
-    // leaves the car as it was, not P and M new beside the old V1 and M1.
-    // A connection found gone runs the whole correction again once it is back.
-    return with_reconnect(db().connection(), [&] {
-        SqlTransaction transaction(db());
-        InTransaction run(db(), transaction);
+    // All or nothing, the journal's event included: a failure part way (a
+    // calibration row gone, R_POGR, the event) leaves the car as it was, not
+    // P and M new beside the old V1 and M1. A conflict over the journal's
+    // head, or a connection found gone, runs the whole correction again.
+    return with_conflict_retry(db().connection(), [&](Work &w) {
+        InTransaction run(w);
+        JournalEvent e = car_event(car);
+        e.before = car_values(run, car, corrected_columns);
+        DensityCorrection done = correct_density_steps(run, car, typed, tenths, reference);
+        e.after = car_values(run, car, corrected_columns);
+        e.after.insert(QStringLiteral("DENSITY_TYPED"), typed);
+        e.after.insert(QStringLiteral("DENSITY_AT"), reference_text(reference));
+        record_event(journal_run(run), e);
+        return done;
+    });
+}
+
+DensityCorrection correct_density_steps(Statements &run, const CarRow &car, const QString &typed, qint64 tenths,
+                                        DensityReference reference)
+{
+    {
         run.exec(on_car(QStringLiteral("update TTN_TC set P_20= :P_20  where NUMTTN="), car),
                  car_key(car, {{QStringLiteral("P_20"), double(tenths) / 10.0}}));
         set_density_at_temperature(run, car, typed, tenths, reference);
@@ -138,9 +216,8 @@ DensityCorrection correct_density(const CarRow &car, const QString &typed, qint6
                      car_key(car));
         copy_volume_and_mass(run, Stage::Correction, car);
         compute_mass_error(run, Stage::Correction, car);
-        transaction.commit();
         return done;
-    });
+    }
 }
 
 } // namespace zire::measure

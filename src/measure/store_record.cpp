@@ -324,10 +324,10 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
     const StoreOutcome outcome = with_reconnect(db.connection(), [&] {
         if (statements)
             statements->resize(traced_before);
-        std::optional<SqlTransaction> transaction(std::in_place, db);
+        std::optional<Work> transaction(std::in_place, db.connection());
         std::optional<int> kodnp;
         {
-            InTransaction in_transaction(db, *transaction);
+            InTransaction in_transaction(*transaction);
             Traced lookup(in_transaction, statements);
             kodnp = product_by_code(lookup, code, what.task_kind);
         }
@@ -336,9 +336,9 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
             bool ok = false;
             const int added = ask_product ? ask_product(code).toInt(&ok) : -1;
             kodnp = ok ? added : -1;
-            transaction.emplace(db);
+            transaction.emplace(db.connection());
         }
-        InTransaction in_transaction(db, *transaction);
+        InTransaction in_transaction(*transaction);
         Traced run(in_transaction, statements);
 
         insert_raw_result(run, rec, *kodnp);

@@ -2,7 +2,6 @@
 #include "volume.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -34,31 +33,6 @@ QString calibration_text(CalibrationError::Fault fault, int uro, int column, con
 QString number_text_message(const QString &what, const QString &text)
 {
     return QStringLiteral("Значение \"%1\" (%2) не число.").arg(text, what);
-}
-
-// The driver's text of a failure, as the connection's own statements report it.
-QString driver_error_text(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
-        t = e.driverText() + QLatin1Char('\n') + t;
-    return t.trimmed();
-}
-
-// A statement prepared on the connection; the driver runs it in the open transaction.
-QSqlQuery prepared(Database &db, const QString &sql, const QVariantMap &params)
-{
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(driver_error_text(q.lastError()));
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(driver_error_text(q.lastError()));
-    return q;
 }
 
 // One statement; the first row it returns.
@@ -139,27 +113,11 @@ int OwnTransactions::exec(const QString &sql, const QVariantMap &params) { retur
 
 Rows InTransaction::select(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q = prepared(db_, sql, params);
-    Rows rows;
-    // The driver asks the system tables about every scaled numeric column
-    // each time a record is built: build it once and fill in each row.
-    QSqlRecord row;
-    while (q.next()) {
-        if (rows.isEmpty())
-            row = q.record();
-        for (int i = 0; i < row.count(); ++i)
-            row.setValue(i, q.value(i));
-        rows.append(row);
-    }
-    if (q.lastError().isValid())
-        throw DbError(driver_error_text(q.lastError()));
-    return rows;
+    QSqlQuery q = work_.run(sql, params);
+    return read_rows(q);
 }
 
-int InTransaction::exec(const QString &sql, const QVariantMap &params)
-{
-    return prepared(db_, sql, params).numRowsAffected();
-}
+int InTransaction::exec(const QString &sql, const QVariantMap &params) { return work_.run(sql, params).numRowsAffected(); }
 
 CalibrationError::CalibrationError(Fault fault, int uro, int column, const QString &value)
     : DbError(calibration_text(fault, uro, column, value)), fault_(fault), uro_(uro), column_(column), value_(value)

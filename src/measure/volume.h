@@ -1,5 +1,6 @@
 // Volume of product from the fill height through GTAB, R_V20 and R_V, and the error through R_POGR.
 #pragma once
+#include "conflict_retry.h"
 #include "database.h"
 
 #include <QString>
@@ -27,17 +28,15 @@ private:
     Database &db_;
 };
 
-// Every statement inside the transaction the caller holds open (the driver
-// runs a query in the connection's open transaction), so that several
-// statements are kept or rolled back together. The transaction is asked for
-// only so that no caller forgets to open one.
+// Every statement inside the unit of work the caller holds open and
+// commits, so that several statements are kept or rolled back together.
 class InTransaction : public Statements {
 public:
-    InTransaction(Database &db, const SqlTransaction &open) : db_(db) { Q_UNUSED(open); }
+    explicit InTransaction(Work &work) : work_(work) {}
     Rows select(const QString &sql, const QVariantMap &params = {}) override;
     int exec(const QString &sql, const QVariantMap &params = {}) override;
 private:
-    Database &db_;
+    Work &work_;
 };
 
 // GTAB cannot answer for a tank-car type: a row or the type's column is

@@ -1,6 +1,7 @@
 // The four archiving statements.
 #include "archive_store.h"
 
+#include "journal.h"
 #include "snapshot_work.h"
 
 #include <QStringList>
@@ -52,6 +53,16 @@ ArchiveCounts archive_completed_tasks(const QDate &day, QSqlDatabase connection,
                     counts.tasks = changed;
                 if (after_statement)
                     after_statement(i);
+            }
+            // A run that moved something is a change of record, written in its transaction.
+            if (counts.tasks > 0 || counts.cars > 0) {
+                JournalEvent e;
+                e.kind = QStringLiteral("ARCHIVE");
+                e.object = QStringLiteral("DATABASE");
+                e.after = {{QStringLiteral("DAY"), day.toString(QStringLiteral("yyyy-MM-dd"))},
+                           {QStringLiteral("TASKS"), QString::number(counts.tasks)},
+                           {QStringLiteral("CARS"), QString::number(counts.cars)}};
+                record_event(w, connection, e);
             }
             return counts;
         },

@@ -18,8 +18,10 @@ struct ArchiveCounts {
 // name their columns, so the archive's physical column order does not matter.
 // The transaction is a snapshot, named so (see SnapshotWork): a task that
 // another PC completes while the archive runs stays where it is, with its
-// cars, for the next run. `after_statement` hears the index of each statement
-// run (a test's other PC acts there).
+// cars, for the next run. A run that moves anything writes its journal event
+// (ARCHIVE: the day, tasks and cars moved) in the same transaction.
+// `after_statement` hears the index of each statement run (a test's other PC
+// acts there).
 ArchiveCounts archive_completed_tasks(const QDate &day,
                                       QSqlDatabase connection = Database::current().connection(),
                                       const std::function<void(int)> &after_statement = {});

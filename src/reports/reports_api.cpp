@@ -3,6 +3,7 @@
 
 #include "act_windows.h"
 #include "archive_window.h"
+#include "journal_window.h"
 #include "task_report_window.h"
 
 namespace zire::reports {
@@ -10,5 +11,6 @@ namespace zire::reports {
 void show_acceptance_act() { act_window()->showModal(); }
 void show_task_report() { task_report_window()->showModal(); }
 void show_archiving() { archive_window()->showModal(); }
+void show_journal() { journal_window()->showModal(); }
 
 } // namespace zire::reports

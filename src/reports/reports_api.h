@@ -1,4 +1,4 @@
-// How the main window opens the report windows (menu items N_akt, N_repttn, N_arxiv).
+// How the main window opens the report windows (menu items N_akt, N_repttn, N_arxiv, N_journal).
 #pragma once
 
 namespace zire::reports {
@@ -9,5 +9,7 @@ void show_acceptance_act();
 void show_task_report();
 // "Архивация".
 void show_archiving();
+// "Установки" → "Журнал изменений", after the password.
+void show_journal();
 
 } // namespace zire::reports

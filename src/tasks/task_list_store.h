@@ -1,7 +1,8 @@
 // Statements of the task list: the tasks of a period by state, their tank
 // cars, and taking tank cars off measurement. Every value is bound as a
-// parameter; each statement runs in its own committed transaction; every call
-// throws zire::DbError with the driver's text.
+// parameter; each query runs in its own committed transaction, each taking
+// off in one with its journal events; every call throws zire::DbError with
+// the driver's text.
 #pragma once
 #include "database.h"
 
@@ -24,13 +25,16 @@ Rows listed_tasks(TaskFilter filter, const QDate &from, const QDate &to);
 // The task's tank cars with their product.
 Rows listed_tank_cars(qint32 task);
 
-// PRIZN_TC of one tank car of the task (0 or 3).
-void set_tank_car_state(qint32 task, const QString &num_tc, const QString &tip_tc, int prizn_tc);
-// PRIZN_TC of every tank car of the task (0 or 3).
-void set_every_tank_car_state(qint32 task, int prizn_tc);
-// True while a tank car of the task has PRIZN_TC = prizn_tc (-1 or 1).
-bool has_tank_cars_in_state(qint32 task, int prizn_tc);
-// PRIZN of the task (0 or 3).
-void set_task_state(qint32 task, int prizn);
+// Takes one tank car of the task off measurement, in one transaction with
+// its journal events: a car at -1 (partly written) goes to 0, and when no
+// car of the task is left at -1 the task goes to 0; a car at 1 (waiting)
+// goes to 3, and when none is left at 1 the task is completed (3), which is
+// an event of its own (TASK_COMPLETED). Returns true when the task's state
+// changed. Cars matched by NUMTTN, NUM_TC and TIP_TC.
+bool take_tank_car_off(qint32 task, const QString &num_tc, const QString &tip_tc, int prizn_tc);
+// Every tank car of the task: of a partly written task to 0 (the task stays
+// at -1); otherwise to 3, and the task completed. One transaction with an
+// event for each car whose state changed and for the task.
+void take_every_tank_car_off(qint32 task, bool partly_written);
 
 } // namespace zire::tasks

@@ -275,14 +275,11 @@ void TaskListWindow::takeOffPartlyWritten(qint32 n, const QSqlRecord &car)
 {
     bool others_left = true;
     if (!db_work([&] {
-            set_tank_car_state(n, car.value(QStringLiteral("NUM_TC")).toString(),
-                               car.value(QStringLiteral("TIP_TC")).toString(), 0);
+            others_left = !take_tank_car_off(n, car.value(QStringLiteral("NUM_TC")).toString(),
+                                             car.value(QStringLiteral("TIP_TC")).toString(), -1);
             write_log(QStringLiteral("По частично переданному заданию № ") + QString::number(n)
                       + QStringLiteral(" сняли с измерения цистерну ") + text_of(car, QStringLiteral("NUM_TC"))
                       + QStringLiteral(".\n"));
-            others_left = has_tank_cars_in_state(n, -1);
-            if (!others_left)
-                set_task_state(n, 0);
         }))
         return;
     if (others_left) {
@@ -297,14 +294,11 @@ void TaskListWindow::takeOffWaiting(qint32 n, const QSqlRecord &car)
 {
     bool completed = false;
     if (!db_work([&] {
-            set_tank_car_state(n, car.value(QStringLiteral("NUM_TC")).toString(),
-                               car.value(QStringLiteral("TIP_TC")).toString(), 3);
+            completed = take_tank_car_off(n, car.value(QStringLiteral("NUM_TC")).toString(),
+                                          car.value(QStringLiteral("TIP_TC")).toString(), 1);
             write_log(QStringLiteral("По заданию № ") + QString::number(n)
                       + QStringLiteral(" сняли с измерения цистерну ") + text_of(car, QStringLiteral("NUM_TC"))
                       + QStringLiteral(".\n"));
-            completed = !has_tank_cars_in_state(n, 1);
-            if (completed)
-                set_task_state(n, 3);
         }))
         return;
     if (!completed) {
@@ -335,7 +329,7 @@ void TaskListWindow::takeAllTankCarsOff()
     const int prizn = ui::int_of(*task, QStringLiteral("PRIZN"), no_state);
     if (prizn == -1) {
         // The task itself stays partly written.
-        if (!db_work([&] { set_every_tank_car_state(n, 0); }))
+        if (!db_work([&] { take_every_tank_car_off(n, true); }))
             return;
         clearWriteResume(n);
         reopenTasks(n);
@@ -343,10 +337,7 @@ void TaskListWindow::takeAllTankCarsOff()
     }
     if (prizn < 1 || prizn > 3)
         return;
-    if (!db_work([&] {
-            set_every_tank_car_state(n, 3);
-            set_task_state(n, 3);
-        }))
+    if (!db_work([&] { take_every_tank_car_off(n, false); }))
         return;
     copyToTdata(n, measure::TdataForm::Short);
     reopenTasks(n);

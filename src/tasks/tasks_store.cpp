@@ -1,6 +1,8 @@
 // Task statements: the working table, the counter and the saving of tasks.
 #include "tasks_store.h"
 
+#include "journal.h"
+
 #include "conflict_retry.h"
 
 #include <QHash>
@@ -269,12 +271,48 @@ int save_new_standard_task(const QString &operator_name, const QDateTime &now, Q
     });
 }
 
+namespace {
+
+// A task and its tank cars as the journal shows them: the task's columns by
+// name, then a line per car ("TC.<number>") with what the forming gave it.
+QMap<QString, QString> task_values(Work &w, int task_number)
+{
+    const QVariantMap n{{key("N"), task_number}};
+    QMap<QString, QString> values;
+    const Rows task = w.rows(QStringLiteral("select KOL_TC,TIP_BD,FIO,PRIZN,DATE1,TIME1,KODSEND from TTN where NUMTTN=:N"), n);
+    if (!task.isEmpty())
+        values = journal_values(task.first());
+    for (const QSqlRecord &car : w.rows(QStringLiteral(
+             "select NUM_TC,TIP_TC,KODNP,KODSEND,N_NAKLAD,NUM_PK,PLOMBA,H_NAK,T_NAK,P_NAK,M_NAK,PRIZN_TC from TTN_TC "
+             "where NUMTTN=:N order by NUMZ, NUM_TC"), n)) {
+        QStringList fields;
+        for (int i = 1; i < car.count(); ++i)
+            fields << car.fieldName(i) + QLatin1Char('=') + text_of(car, car.fieldName(i));
+        values.insert(QStringLiteral("TC.") + text_of(car, QStringLiteral("NUM_TC")), fields.join(QStringLiteral("; ")));
+    }
+    return values;
+}
+
+JournalEvent task_event(const QString &kind, int task_number)
+{
+    JournalEvent e;
+    e.kind = kind;
+    e.object = QStringLiteral("TASK");
+    e.numttn = task_number;
+    return e;
+}
+
+} // namespace
+
 bool save_edited_standard_task(int task_number, const QString &operator_name, const QDateTime &now,
                                QSqlDatabase connection)
 {
     return with_conflict_retry(connection, [&](Work &w) {
         check_working_rows(connection);
         const QVariantMap n{{key("N"), task_number}};
+        JournalEvent e = task_event(QStringLiteral("TASK_EDITED"), task_number);
+        e.operator_name = operator_name;
+        e.before = task_values(w, task_number);
         // The task goes only while it is still unwritten: another PC may have
         // begun writing it into a console since the editing began. A write
         // committed meanwhile makes this delete conflict and run again, and
@@ -284,6 +322,8 @@ bool save_edited_standard_task(int task_number, const QString &operator_name, co
         w.run(QStringLiteral("delete from TTN_TC where NUMTTN = :N"), n);
         insert_task_row(w, task_number, working_count_in(w), 1, operator_name, now);
         copy_working_table(w, task_number);
+        e.after = task_values(w, task_number);
+        record_event(w, e);
         return true;
     });
 }
@@ -353,9 +393,13 @@ bool mark_task_deleted(int task_number, QSqlDatabase connection)
     // it, or nothing changes.
     return with_conflict_retry(connection, [&](Work &w) {
         const QVariantMap n{{key("N"), task_number}};
+        JournalEvent e = task_event(QStringLiteral("TASK_DELETED"), task_number);
+        e.before = task_values(w, task_number);
         if (w.run(QStringLiteral("update TTN set PRIZN=4 where NUMTTN=:N and PRIZN=0"), n).numRowsAffected() == 0)
             return false;
         w.run(QStringLiteral("update TTN_TC set PRIZN_TC=4 where NUMTTN=:N"), n);
+        e.after = task_values(w, task_number);
+        record_event(w, e);
         return true;
     });
 }

@@ -365,3 +365,55 @@ TEST(Maintenance, APortThatWouldNotOpenAtStartIsOpenedByTheNextLinkCheck)
     EXPECT_TRUE(from_cp1251(read_file(home.data("Prot.txt"))).endsWith(" Связь с портом COM1 восстановлена.\n"));
     w.finish();
 }
+
+TEST(Maintenance, ParametersAndClockTheConsoleConfirmedAreJournalledOnItsNumber)
+{
+    Started s;
+    s.w.maintenance().writeParameters();
+    ASSERT_TRUE(run_exchange(s.w));
+    EXPECT_EQ(s.capture.messages, QStringList{"Параметры записаны!"});
+    // Before: what Zire knew the console held; after: what it wrote.
+    EXPECT_EQ(stored_journal_events(), QStringList{"CONSOLE_PARAMETERS|CONSOLE|<null>|<null>|1|<null>|N_MS=321\nVERSPO=0|"
+                                            "N_KANAL=2\nN_MS=321\nPOWER=3\nVERSPO=0"});
+
+    const QDateTime before = QDateTime::currentDateTime();
+    s.w.maintenance().setClock();
+    ASSERT_TRUE(run_exchange(s.w));
+    const QDateTime after = QDateTime::currentDateTime();
+    const QStringList events = stored_journal_events();
+    ASSERT_EQ(events.size(), 2);
+    const QString head = "CONSOLE_CLOCK|CONSOLE|<null>|<null>|1|<null>|<null>|CLOCK=";
+    EXPECT_TRUE(events[1] == head + before.toString("dd.MM.yyyy hh:mm")
+                || events[1] == head + after.toString("dd.MM.yyyy hh:mm"))
+        << events[1].toStdString();
+}
+
+TEST(Maintenance, AWriteTheConsoleRefusedOrNeverAnsweredIsNotJournalled)
+{
+    struct Case {
+        const char *mode;
+        bool clock;
+    };
+    for (const Case c : {Case{"mode wrong", true}, Case{"fault drop 1", true}, Case{"mode bad-format", false},
+                         Case{"fault drop 1", false}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.clock ? " clock" : " parameters"));
+        Started s;
+        s.sim->command(c.mode);
+        if (c.clock)
+            s.w.maintenance().setClock();
+        else
+            s.w.maintenance().writeParameters();
+        ASSERT_TRUE(run_exchange(s.w));
+        EXPECT_EQ(s.capture.messages.size(), 1);
+        EXPECT_TRUE(stored_journal_events().isEmpty()) << stored_journal_events().join(" / ").toStdString();
+        // The next write the console takes is recorded, and only that one.
+        s.sim->command("mode normal");
+        if (c.clock)
+            s.w.maintenance().setClock();
+        else
+            s.w.maintenance().writeParameters();
+        ASSERT_TRUE(run_exchange(s.w));
+        ASSERT_EQ(stored_journal_events().size(), 1);
+        EXPECT_TRUE(stored_journal_events()[0].startsWith(c.clock ? "CONSOLE_CLOCK|" : "CONSOLE_PARAMETERS|"));
+    }
+}

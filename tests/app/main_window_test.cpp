@@ -47,6 +47,7 @@ TEST(MainMenu, ItemsOpenTheirWindows)
         {"N_tout", {"TF_parol", "TF_tout"}, true},
         {"N_ks", {"TF_parol", "TF_ks"}, true},
         {"N_parol", {"TF_parol", "TF_ustparol"}, true},
+        {"N_journal", {"TF_parol", "JournalWindow"}, true},
         {"N_ttn", {"TF_koltc"}, false},
         {"N_ttno", {"TF_ttnO"}, false},
         {"N_ttnshort", {"TF_ttnshort"}, false},

@@ -3,6 +3,7 @@
 #include "act_store.h"
 #include "app_fixture.h"
 #include "inifile.h"
+#include "journal.h"
 #include "paths.h"
 #include "startup.h"
 #include "task_report_store.h"
@@ -174,6 +175,23 @@ TEST(ZireLogin, CreateLoginPrintsTwoIniLinesAndTheLoginMayDoWhatZireDoesAndNoMor
     const QDate today = QDate::currentDate();
     EXPECT_EQ(reports::prepare_task_report(reports::Source::Current, today, today).rows.size(), 1);
     EXPECT_EQ(reports::prepare_act({reports::Source::Current, 1, "Н-1", 1, "Лукойл", std::nullopt}).rows.size(), 1);
+
+    // The journal: read and added to, never changed nor emptied.
+    JournalEvent event;
+    event.kind = "CORRECTION";
+    event.object = "CAR";
+    event.after = {{"P", "0.8350"}};
+    EXPECT_NO_THROW(record_event(db.connection(), event));
+    for (const char *statement : {"update JOURNAL set KIND='X'", "delete from JOURNAL"}) {
+        try {
+            db.exec(statement);
+            ADD_FAILURE() << statement << " was let through";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains("no permission")) << e.text().toStdString();
+        }
+    }
+    EXPECT_TRUE(verify_journal(db.connection()).whole);
+    EXPECT_EQ(db.scalar("select count(*) from JOURNAL").toInt(), 1);
 
     // No DDL and no user management.
     EXPECT_TRUE(refused(db, "drop table TTN_TC"));

@@ -41,7 +41,18 @@ inline QMap<QString, QStringList> expected_tables()
         {"REPAKTP", QString("NUM_TC TIP_TC HF T P V M M_NAK T_NAK P_NAK H_NAK M_WT NUM_PK PLOMBA OT_F OT_SI "
                             "OT_EU").split(' ')},
         {"GTAB", QString("URO T1 T2 T3").split(' ')},
+        {"JOURNAL", QString("ID EVENT_TIME PC OS_USER OPERATOR KIND OBJ NUMTTN NUM_TC OBJ_KEY BEFORE_TEXT AFTER_TEXT "
+                            "PREV_DIGEST DIGEST").split(' ')},
     };
+}
+
+// The journal's columns as column_types() gives them (cs4 UTF8, cs2 ASCII, type 261 a blob).
+inline QStringList journal_column_types()
+{
+    return {"ID bigint", "EVENT_TIME timestamp", "PC varchar(63) cs4", "OS_USER varchar(63) cs4",
+            "OPERATOR varchar(50) cs4", "KIND varchar(31) cs4", "OBJ varchar(15) cs4", "NUMTTN numeric(9,0)",
+            "NUM_TC varchar(9) cs4", "OBJ_KEY varchar(60) cs4", "BEFORE_TEXT type 261", "AFTER_TEXT type 261",
+            "PREV_DIGEST char(64) cs2", "DIGEST char(64) cs2"};
 }
 
 } // namespace zire::test

@@ -159,19 +159,23 @@ TEST_F(SuppliedDatabase, EveryTableHasItsColumnsInTheirPhysicalOrder)
 
 TEST_F(SuppliedDatabase, TextIsWin1251AndNoConstraintRefusesARow)
 {
-    // Character set 52 is WIN1251; 14 and 37 are char and varchar.
+    // Character set 52 is WIN1251; 14 and 37 are char and varchar. The
+    // journal is the exception: written by Zire alone, in UTF-8, its ID the
+    // one key that must refuse a second row.
     const auto other = db.select(
         "select rf.RDB$RELATION_NAME, rf.RDB$FIELD_NAME from RDB$RELATION_FIELDS rf "
         "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
         "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_TYPE in (14, 37) "
-        "and f.RDB$CHARACTER_SET_ID <> 52");
+        "and f.RDB$CHARACTER_SET_ID <> 52 and r.RDB$RELATION_NAME <> 'JOURNAL'");
     EXPECT_TRUE(other.isEmpty()) << text_of(other.value(0), "RDB$FIELD_NAME").toStdString();
-    EXPECT_EQ(db.scalar("select count(*) from RDB$RELATION_CONSTRAINTS c join RDB$RELATIONS r on "
+    EXPECT_EQ(db.scalar("select list(trim(c.RDB$RELATION_NAME) || ' ' || trim(c.RDB$CONSTRAINT_TYPE)) from "
+                        "RDB$RELATION_CONSTRAINTS c join RDB$RELATIONS r on "
                         "r.RDB$RELATION_NAME = c.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and "
-                        "c.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')").toInt(), 0);
+                        "c.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')").toString(),
+              "JOURNAL PRIMARY KEY");
     EXPECT_EQ(db.scalar("select count(*) from RDB$INDICES where RDB$UNIQUE_FLAG = 1 and "
-                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0").toInt(), 0);
+                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$RELATION_NAME <> 'JOURNAL'").toInt(), 0);
 
     // Two tasks with one number and two cars with one number are the program's to refuse.
     db.exec("insert into TTN(KODP,KODMS,NUMTTN,PRIZN,FIO) values(0,0,5,0,:F)", {{"F", QString("Петров П.П.")}});
@@ -272,7 +276,9 @@ TEST_F(SuppliedDatabase, HoldsThePlaceholderRowsAndAnEmptyCounter)
     QStringList locks;
     for (const auto &row : db.select("select TNAME, ADDED from KEYLOCK order by TNAME"))
         locks << text_of(row, "TNAME") + " " + text_of(row, "ADDED");
-    EXPECT_EQ(locks, (QStringList{"ADDRPULT 0", "MSHTOK 0", "NP 0", "OPERATOR 0", "POSTAV 0"}));
+    EXPECT_EQ(locks, (QStringList{"ADDRPULT 0", "JOURNAL 0", "MSHTOK 0", "NP 0", "OPERATOR 0", "POSTAV 0"}));
+    EXPECT_EQ(db.scalar("select count(*) from JOURNAL").toInt(), 0);
+    EXPECT_EQ(column_types("JOURNAL"), journal_column_types());
 }
 
 TEST_F(SuppliedDatabase, KeepsCyrillicTextAndReportsTheDriversError)

@@ -57,6 +57,13 @@ const QStringList first_release_upgrade = {
     "insert into KEYLOCK(TNAME,ADDED) values('POSTAV',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('ADDRPULT',0)",
     "insert into KEYLOCK(TNAME,ADDED) values('MSHTOK',0)",
+    // The journal of changes, its indices, the trigger that keeps its rows, its head's lock row.
+    "create table JOURNAL (",
+    "create index JOURNAL_EVENT_TIME on JOURNAL (EVENT_TIME)",
+    "create exception JOURNAL_FIXED 'JOURNAL rows are never changed or deleted'",
+    "create trigger JOURNAL_FIXED for JOURNAL active before update or delete position 0 as begin exception "
+    "JOURNAL_FIXED; end",
+    "insert into KEYLOCK(TNAME,ADDED) values('JOURNAL',0)",
     // Added columns go back to their places: VERSPO before TEK, N_NAKLAD and NUMZ before DATEZ.
     "alter table MSHTOK alter column VERSPO position 6",
     "alter table TTN_TC alter column N_NAKLAD position 35",
@@ -71,7 +78,7 @@ QStringList statements_run()
 {
     QStringList run = last_upgrade_statements();
     for (QString &s : run)
-        if (s.startsWith("create "))
+        if (s.startsWith("create ") && s.contains(" table "))
             s = s.left(s.indexOf('(') + 1);
     return run;
 }
@@ -182,6 +189,14 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
 
     EXPECT_EQ(statements_run(), first_release_upgrade);
     expect_schema_order();
+    // The upgrade is the journal's first event: every statement it ran, in order.
+    const Rows events = db.select("select KIND, OBJ, AFTER_TEXT from JOURNAL");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(text_of(events[0], "KIND") + " " + text_of(events[0], "OBJ"), "SCHEMA_UPGRADE DATABASE");
+    const QStringList after = events[0].value("AFTER_TEXT").toString().split('\n');
+    EXPECT_EQ(after.value(0), "S001=insert into TIPTC(NAME,NUM) values('    ',0)");
+    EXPECT_EQ(after.size(), first_release_upgrade.size() + 1);
+    EXPECT_EQ(after.last(), QString("STATEMENTS=%1").arg(first_release_upgrade.size()));
 
     const Row archive = {{"PRIZ_HW", "1"}, {"PRIZ_P", "1"}, {"P_20", "0"}, {"N_NAKLAD", ""}, {"NUMZ", "1"}};
     auto car = [&](const QString &table, int i, const QString &kodsend) {
@@ -218,6 +233,7 @@ TEST_F(Upgrade, TheFirstReleaseReachesTheCurrentSchemaInOneStart)
     EXPECT_EQ(column_types("TTN_TIME").mid(31), entry_added);
     EXPECT_EQ(column_types("TTN_TIME_P").mid(17), (QStringList{"ERRORS varchar(20)", "DATEZ date", "TIMEZ char(8)"}));
     EXPECT_EQ(column_types("MSHTOK").value(5), "VERSPO numeric(2,0)");
+    EXPECT_EQ(column_types("JOURNAL"), journal_column_types());
 
     // The placeholders, blanks and all.
     EXPECT_EQ(cell(db.scalar("select '[' || NAME || ']' from TIPTC where NUM=0")), "[    ]");

@@ -7,6 +7,7 @@
 #include "text1251.h"
 #include "volume.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -208,6 +209,40 @@ TEST_F(GtabImport, ASecondImportOfANameIsRefusedThenReplaced)
     EXPECT_EQ(db.scalar("select T4 from GTAB where URO=100").toInt(), 12050);
     EXPECT_EQ(db.scalar("select T4 from GTAB where URO=251").toInt(), 30050);
     EXPECT_TRUE(db.scalar("select T4 from GTAB where URO=260").isNull()) << "the old, taller table is gone";
+
+    // Each import is a journal event: the type, its rows and the digest of its table, before and after.
+    const auto table = [](int top, int step) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(QByteArray("0;") + QByteArray::number(top) + "\n");
+        for (int cm = 1; cm <= top + 1; ++cm)
+            h.addData(QByteArray::number(cm) + ";" + QByteArray::number(qMin(cm, top) * step + (cm < 5 ? 0 : 50)) + "\n");
+        return QString("COLUMN=T4\nNUM=4\nROWS=%1\nSHA256=%2\nTOP_CM=%3").arg(top + 2).arg(QString(h.result().toHex())).arg(top);
+    };
+    const QString first_table = table(280, 100), second_table = table(250, 120);
+    const Rows events = db.select("select KIND, OBJ, OBJ_KEY, BEFORE_TEXT, AFTER_TEXT from JOURNAL order by ID");
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(text_of(events[0], "KIND") + " " + text_of(events[0], "OBJ") + " " + text_of(events[0], "OBJ_KEY"),
+              "CALIBRATION_IMPORTED TANK_TYPE ОБР1");
+    EXPECT_TRUE(events[0].isNull("BEFORE_TEXT"));
+    EXPECT_EQ(text_of(events[1], "KIND"), "CALIBRATION_REPLACED");
+    EXPECT_EQ(events[1].value("BEFORE_TEXT").toString(), events[0].value("AFTER_TEXT").toString());
+    EXPECT_EQ(events[0].value("AFTER_TEXT").toString(), first_table);
+    EXPECT_EQ(events[1].value("AFTER_TEXT").toString(), second_table);
+    db.close();
+}
+
+TEST_F(GtabImport, AnImportWhoseEventCannotBeWrittenWritesNothing)
+{
+    db.open(gdb, {});
+    db.exec("delete from KEYLOCK where TNAME='JOURNAL'");
+    db.close();
+    const ToolRun r = gtab({"--import", write_csv("a.csv", table_csv("ОБР1", 280)), "--database", gdb});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("KEYLOCK: no row for JOURNAL")) << r.err.toStdString();
+    db.open(gdb, {});
+    EXPECT_EQ(db.columns("GTAB").size(), 4) << "the new column dropped again";
+    EXPECT_EQ(db.scalar("select count(*) from TIPTC where NAME='ОБР1'").toInt(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from JOURNAL").toInt(), 0);
     db.close();
 }
 

@@ -6,6 +6,7 @@
 #include "correction_window.h"
 #include "database.h"
 #include "dbtestsupport.h"
+#include "journal.h"
 #include "messages.h"
 #include "state.h"
 #include "store_record.h"
@@ -368,6 +369,8 @@ TEST_F(Correction, AFailurePartWayLeavesTheCarAsItWas)
     });
     EXPECT_EQ(capture.messages, QStringList({"Проблемы обращения к БД Zire.gdb! \nВ градуировочной таблице GTAB нет "
                                              "значения в строке URO=235, столбце 2."}));
+    // The failed save left no event; the one that went through left its own.
+    EXPECT_EQ(db.scalar("select list(ID || ' ' || KIND) from JOURNAL").toString(), "1 CORRECTION");
     const QSqlRecord after = car(601, "00000002");
     EXPECT_DOUBLE_EQ(num(after, "P"), 845.0);
     EXPECT_GT(num(after, "M1"), 0);
@@ -579,4 +582,58 @@ TEST_F(Correction, ADatabaseFailureWhileOpeningHasItsOwnMessage)
     db.close();
     open([] {});
     EXPECT_EQ(capture.messages, QStringList({"Ошибка работы с Zire.gdb"}));
+}
+
+// Each save writes its event in its own transaction: the supplier and the
+// waybill each when they change, the density every time, with the figures
+// before and after; a save that changes nothing writes nothing.
+TEST_F(Correction, EverySaveWritesItsEventWithTheValuesBeforeAndAfter)
+{
+    add_task(602, 2);
+    read_car(602, 2, "00000007", 20000, 150, 0, false);
+    open([&] {
+        window.supplierCombo->setCurrentIndex(1);
+        window.waybillEdit->setText("ТН-5");
+        save_density("801.2", window.atMeasuredButton);
+        EXPECT_EQ(capture.messages, QStringList());
+        window.saveButton->click(); // nothing typed or changed
+    });
+    std::vector<JournalRow> rows;
+    read_journal(db.connection(), {}, {}, [&](const JournalRow &r) {
+        rows.push_back(r);
+        return true;
+    });
+    ASSERT_EQ(rows.size(), 3u);
+    for (const JournalRow &r : rows) {
+        EXPECT_EQ(r.kind, "CORRECTION");
+        EXPECT_EQ(r.object, "CAR");
+        EXPECT_EQ(r.numttn.toInt(), 602);
+        EXPECT_EQ(r.num_tc, "00000007");
+    }
+    EXPECT_EQ(rows[0].before_text, "KODSEND=-1\nNAMESEND=");
+    EXPECT_EQ(rows[0].after_text, "KODSEND=2\nNAMESEND=Роснефть");
+    EXPECT_EQ(rows[1].before_text, "N_NAKLAD=");
+    EXPECT_EQ(rows[1].after_text, "N_NAKLAD=ТН-5");
+    const QSqlRecord now = car(602, "00000007");
+    EXPECT_EQ(rows[2].before_text, "M=0\nM1=0\nP=0\nPOG_M=0\nPOG_PROC=0\nP_20=0\nV1=" + text_of(now, "V1"));
+    QStringList after = {"DENSITY_AT=T", "DENSITY_TYPED=801.2"};
+    for (const char *column : {"M", "M1", "P", "POG_M", "POG_PROC", "P_20", "V1"})
+        after << QString(column) + "=" + text_of(now, column);
+    EXPECT_EQ(rows[2].after_text, after.join('\n'));
+    EXPECT_EQ(text_of(now, "P_20"), "801.2");
+    EXPECT_TRUE(verify_journal(db.connection()).whole);
+}
+
+// An event that cannot be written (the chain's lock row gone) takes the
+// correction with it: the car stays as it was, and the operator is told.
+TEST_F(Correction, ACorrectionWhoseEventFailsIsNotSaved)
+{
+    add_task(601, 1);
+    read_car(601, 1, "00000002", 23456, 125, 0, false);
+    const QStringList before = all_cars();
+    db.exec("delete from KEYLOCK where TNAME='JOURNAL'");
+    open([&] { save_density("845", window.atMeasuredButton); });
+    EXPECT_EQ(capture.messages, QStringList({"Проблемы обращения к БД Zire.gdb! \nKEYLOCK: no row for JOURNAL"}));
+    EXPECT_EQ(all_cars(), before);
+    EXPECT_EQ(db.scalar("select count(*) from JOURNAL").toInt(), 0);
 }

@@ -1,9 +1,10 @@
 // Keys allocated as max + 1 by every store that adds reference rows: alone
 // they follow the maximum; two PCs adding at once (two connections, through
 // the local server or both embedded) never share one.
+#include "database.h"
+#include "dbtestsupport.h"
 #include "consoles_store.h"
 #include "dipsticks_store.h"
-#include "refdata_fixture.h"
 #include "refdata_store.h"
 
 #include <QFile>
@@ -133,7 +134,7 @@ TEST(NewKeys, AloneEachTableTakesItsMaxPlusOneAndExistingDuplicatesStayAsTheyAre
     sql("delete from KEYLOCK where TNAME='POSTAV'");
     EXPECT_EQ(add_supplier("Ярославский НПЗ"), 2);
     EXPECT_EQ(dump("select TNAME, ADDED from KEYLOCK order by TNAME"),
-              (QStringList{"ADDRPULT|1", "MSHTOK|1", "NP|3", "OPERATOR|2", "POSTAV|1"}));
+              (QStringList{"ADDRPULT|1", "JOURNAL|0", "MSHTOK|1", "NP|3", "OPERATOR|2", "POSTAV|1"}));
 
     // A failing insert takes nothing: no row, and the console's mark stays.
     sql("update ADDRPULT set TEK_P=1 where KODP=1");

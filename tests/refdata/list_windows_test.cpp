@@ -1,13 +1,19 @@
 // The products, operators and suppliers windows (one list window each, with
 // its edit window where there is one) against a real database.
+#include "database.h"
+#include "dbtestsupport.h"
+#include "messages.h"
+#include "row_list.h"
 #include "keys.h"
 #include "operators_window.h"
 #include "product_edit_window.h"
 #include "products_window.h"
-#include "refdata_fixture.h"
 #include "supplier_edit_window.h"
 #include "suppliers_window.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <functional>
 

@@ -1,9 +1,15 @@
 // Custodian, bailor and shipping station windows against a real database.
+#include "database.h"
+#include "dbtestsupport.h"
+#include "messages.h"
+#include "row_list.h"
 #include "station_window.h"
 #include "party_window.h"
 #include "keys.h"
-#include "refdata_fixture.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 
 using namespace zire;

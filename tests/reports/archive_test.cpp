@@ -3,6 +3,7 @@
 #include "act_store.h"
 #include "archive_store.h"
 #include "archive_window.h"
+#include "journal.h"
 #include "reports_fixture.h"
 #include "task_report_store.h"
 
@@ -61,6 +62,11 @@ TEST(Archive, CompletedTasksUpToTheDayMoveWithAllTheirCarsUnchanged)
     // Nothing more to move: the statements change nothing.
     EXPECT_EQ(archive_completed_tasks(day).tasks, 0);
     EXPECT_EQ(dump(all_cars.arg("TTN_TCY")), cars1);
+
+    // The run that moved tasks is one journal event in its transaction; the empty one none.
+    EXPECT_EQ(dump("select KIND, OBJ, NUMTTN, BEFORE_TEXT, AFTER_TEXT from JOURNAL"),
+              QStringList{"ARCHIVE|DATABASE|<null>|<null>|CARS=2\nDAY=2026-11-20\nTASKS=1"});
+    EXPECT_TRUE(verify_journal(Database::current().connection()).whole);
 }
 
 TEST(Archive, AFailureLeavesNothingHalfCopiedAndTheRepeatCopiesOnce)
@@ -75,10 +81,19 @@ TEST(Archive, AFailureLeavesNothingHalfCopiedAndTheRepeatCopiesOnce)
     EXPECT_TRUE(dump(all_cars.arg("TTN_TCY")).isEmpty());
     EXPECT_EQ(numbers("TTN_TC"), (QStringList{"1", "2", "3"}));
 
+    // So does a run whose event cannot be written.
     sql("drop trigger TTN_KEEP");
+    sql("delete from KEYLOCK where TNAME='JOURNAL'");
+    EXPECT_THROW(archive_completed_tasks(day), DbError);
+    EXPECT_TRUE(dump(all_tasks.arg("TTN_Y")).isEmpty());
+    EXPECT_EQ(numbers("TTN_TC"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Database::current().scalar("select count(*) from JOURNAL").toInt(), 0);
+
+    sql("insert into KEYLOCK(TNAME,ADDED) values('JOURNAL',0)");
     archive_completed_tasks(day);
     EXPECT_EQ(numbers("TTN_Y"), QStringList{"1"});
     EXPECT_EQ(Database::current().scalar("select count(*) from TTN_TCY").toInt(), 2);
+    EXPECT_EQ(Database::current().scalar("select count(*) from JOURNAL").toInt(), 1);
 }
 
 TEST(Archive, TheCopiesNameTheirColumnsWhateverTheArchiveColumnOrder)
@@ -140,6 +155,39 @@ TEST(Archive, ATaskCompletedByAnotherPcWhileTheArchiveRunsStaysWholeForTheNextRu
     ASSERT_GT(fields.size(), 4);
     fields[4] = "2";
     EXPECT_EQ(archived, QStringList{fields.join('|')});
+}
+
+// Another PC's event committed while the archive runs: the archive's own event
+// meets the chain's lock as a conflict and runs again, and the chain stays one.
+TEST(Archive, AnEventOfAnotherPcWhileTheArchiveRunsKeepsOneChain)
+{
+    DbHome home;
+    seed();
+    int runs = 0;
+    const ArchiveCounts counts =
+        archive_completed_tasks(day, Database::current().connection(), [&](int statement) {
+            if (statement != 0 || runs++ > 0)
+                return;
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase("QIBASE", "correcting-pc");
+                other.setDatabaseName(home.gdb);
+                other.setUserName(DbCredentials{}.user);
+                other.setPassword(DbCredentials{}.password);
+                ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+                JournalEvent e;
+                e.kind = "CORRECTION";
+                e.object = "CAR";
+                EXPECT_NO_THROW(record_event(other, e));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase("correcting-pc");
+        });
+    EXPECT_EQ(runs, 2) << "the archive ran again after the conflict";
+    EXPECT_EQ(counts.tasks, 1);
+    EXPECT_EQ(dump("select ID, KIND from JOURNAL order by ID"), (QStringList{"1|CORRECTION", "2|ARCHIVE"}));
+    const JournalCheck check = verify_journal(Database::current().connection());
+    EXPECT_TRUE(check.whole) << check.broken_id << " " << check.reason.toStdString();
+    EXPECT_EQ(check.checked, 2);
 }
 
 TEST(ArchiveWindow, TheWindowArchivesAndTheArchiveReportsShowTheTask)

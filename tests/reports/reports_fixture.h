@@ -1,5 +1,5 @@
 // Shared helpers of the report tests: completed tasks and their tank cars
-// seeded by SQL, table dumps, PDF text.
+// seeded by SQL, save dialogs answered, PDF text, another PC's transaction.
 #pragma once
 #include "database.h"
 #include "dbtestsupport.h"
@@ -25,45 +25,12 @@
 
 namespace zire::test {
 
-inline void sql(const QString &statement, const QVariantMap &params = {})
-{
-    Database::current().exec(statement, params);
-}
-
-// Rows of a query as "a|b|c" texts (char padding trimmed, NULL as "<null>").
-inline QStringList dump(const QString &statement)
-{
-    QStringList out;
-    for (const QSqlRecord &r : Database::current().select(statement)) {
-        QStringList cells;
-        for (int i = 0; i < r.count(); ++i)
-            cells << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString().trimmed());
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-// Drawn cells of a list, row by row.
-inline QStringList shown(ui::RowList *list)
-{
-    QStringList out;
-    for (int row = 0; row < list->rowCount(); ++row) {
-        QStringList cells;
-        for (int c = 0; c < list->model()->columnCount(); ++c)
-            cells << list->cell(row, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Suppliers 1 "Лукойл", 2 "Роснефть"; products 1 "Бензин АИ-92",
 // 2 "Дизельное топливо"; custodian, bailor and station.
 inline void seed_reference_data(bool parties = true)
 {
-    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(1,'Лукойл',0)");
-    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(2,'Роснефть',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(1,'Бензин АИ-92','0092',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(2,'Дизельное топливо','0050',0)");
+    add_suppliers();
+    add_products(2);
     if (!parties)
         return;
     sql("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) values('ООО Нефтебаза','г. Самара','22-33-44','22-33-45',1)");
@@ -71,22 +38,7 @@ inline void seed_reference_data(bool parties = true)
     sql("insert into STN(NAMESTN) values('Кинель')");
 }
 
-struct Task {
-    int number = 1;
-    QDate date = QDate::currentDate();
-    int kind = 1;
-    QString fio = QStringLiteral("Иванов И.И.");
-    int state = 3;
-    int cars = 0;
-};
-
-inline void add_task(const Task &t, const QString &table = QStringLiteral("TTN"))
-{
-    sql("insert into " + table
-            + "(KODP,KODMS,DATE1,TIME1,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) "
-              "values(1,1,:D,'10:00:00',:N,:K,:B,:F,:S,-1)",
-        {{"D", t.date}, {"N", t.number}, {"K", t.cars}, {"B", t.kind}, {"F", t.fio}, {"S", t.state}});
-}
+inline void add_task(const TaskRow &t, const QString &table = QStringLiteral("TTN")) { add_task_row(t, table); }
 
 struct Car {
     int task = 1;

@@ -2,6 +2,8 @@
 #include "dbtestsupport.h"
 
 #include "database.h"
+#include "messages.h"
+#include "row_list.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -102,6 +105,79 @@ QString open_database(const TempHome &home)
 DbHome::DbHome() : gdb(open_database(*this)) {}
 DbHome::~DbHome() { Database::current().close(); }
 
+void sql(const QString &statement, const QVariantMap &params) { Database::current().exec(statement, params); }
+
+QStringList dump(const QString &statement)
+{
+    QStringList out;
+    for (const QSqlRecord &r : Database::current().select(statement)) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i) {
+            if (r.isNull(i))
+                cells << QStringLiteral("<null>");
+            else if (r.value(i).typeId() == QMetaType::QDate && r.value(i).toDate() == QDate::currentDate())
+                cells << QStringLiteral("today");
+            else
+                cells << r.value(i).toString().trimmed();
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void add_suppliers()
+{
+    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(1,'Лукойл',0)");
+    sql("insert into POSTAV(KODSEND,NAMESEND,DEL) values(2,'Роснефть',0)");
+}
+
+void add_products(int count)
+{
+    static const char *const products[] = {"'Бензин АИ-92','0092'", "'Дизельное топливо','0050'", "'Керосин','12A4'",
+                                           "'Мазут','7'", "'Масло','A1'"};
+    for (int key = 1; key <= count && key <= int(std::size(products)); ++key)
+        sql(QStringLiteral("insert into NP(KODNP,NAMENP,CODENP,DEL) values(%1,%2,0)")
+                .arg(key)
+                .arg(QString::fromUtf8(products[key - 1])));
+}
+
+void add_task_row(const TaskRow &t, const QString &table)
+{
+    sql("insert into " + table
+            + "(KODP,KODMS,DATE1,TIME1,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) "
+              "values(:P,:MS,:D,'10:00:00',:N,:K,:B,:F,:S,-1)",
+        {{"P", t.console}, {"MS", t.dipstick}, {"D", t.date}, {"N", t.number}, {"K", t.cars}, {"B", t.kind},
+         {"F", t.fio}, {"S", t.state}});
+}
+
+static QString cells(ui::RowList *list, int row)
+{
+    QStringList out;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        out << list->cell(row, c);
+    return out.join(QLatin1Char('|'));
+}
+
+QStringList shown(ui::RowList *list)
+{
+    QStringList out;
+    for (int row = 0; row < list->rowCount(); ++row)
+        out << cells(list, row);
+    return out;
+}
+
+QString cursor_row(ui::RowList *list)
+{
+    const int row = list->currentRow();
+    return row < 0 ? QString() : cells(list, row);
+}
+
+void run(ui::Capture &capture, QDialog *window, std::function<void(QDialog &)> body)
+{
+    capture.script(window->objectName(), [&](QDialog &d) { body(d); });
+    ui::exec_modal(*window);
+}
+
 bool server_listening()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -113,6 +189,24 @@ bool server_listening()
     if (fd >= 0)
         close(fd);
     return ok;
+}
+
+QStringList stored_journal_events()
+{
+    QStringList out;
+    const Rows rows = Database::current().select(
+        "select KIND,OBJ,NUMTTN,NUM_TC,OBJ_KEY,OPERATOR,BEFORE_TEXT,AFTER_TEXT from JOURNAL order by ID");
+    for (const QSqlRecord &r : rows) {
+        QStringList cells;
+        for (int i = 0; i < r.count(); ++i) {
+            const QVariant v = r.value(i);
+            cells << (v.isNull() ? QStringLiteral("<null>")
+                                 : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                                       : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 } // namespace zire::test

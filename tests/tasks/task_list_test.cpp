@@ -4,6 +4,7 @@
 #include "task_list_fixture.h"
 
 #include "main_window.h"
+#include "journal.h"
 #include "tasks_api.h"
 
 #include <QAction>
@@ -413,4 +414,78 @@ TEST(TaskList, TakingOffFillsTheMeasurementsStore)
     ASSERT_EQ(task_states(8), "3: 3 3");
     EXPECT_EQ(rows(), (QStringList{"-|-|-|-|-|" + car_number(1) + "|2500|-|-", "-|-|-|-|-|" + car_number(2) + "|2500|-|-"}));
     EXPECT_TRUE(y.log().filter("TDATA").isEmpty()) << y.log().join(" / ").toStdString();
+}
+
+// Journal events of taking off ------------------------------------------------------
+
+namespace {
+
+// "KIND NUM_TC before > after" of each event, its lines joined by ",".
+QStringList journal_events()
+{
+    return dump("select KIND || ' ' || coalesce(NUM_TC, '-') || ' ' || NUMTTN || ' ' || "
+                "replace(BEFORE_TEXT, ascii_char(10), ',') || ' > ' || replace(AFTER_TEXT, ascii_char(10), ',') "
+                "from JOURNAL order by ID");
+}
+
+} // namespace
+
+// Every car taken off is an event in the take-off's transaction, and so is a
+// task it completes; a car or task whose state stays writes none.
+TEST(TaskList, TakingOffWritesItsEvents)
+{
+    struct Case {
+        const char *name;
+        int prizn;
+        QList<int> cars;
+        int car; // 0: "Снять все цистерны"
+        QStringList events;
+    };
+    const QString c1 = car_number(1), c2 = car_number(2), c3 = car_number(3);
+    const Case cases[] = {
+        {"partly written car, others left", -1, {-1, -1, 0}, 1, {"CAR_REMOVED " + c1 + " 7 PRIZN_TC=-1 > PRIZN_TC=0"}},
+        {"last partly written car", -1, {0, -1, 0}, 2, {"CAR_REMOVED " + c2 + " 7 PRIZN=-1,PRIZN_TC=-1 > PRIZN=0,PRIZN_TC=0"}},
+        {"waiting car, others wait", 1, {1, 1, 2}, 1, {"CAR_REMOVED " + c1 + " 7 PRIZN_TC=1 > PRIZN_TC=3"}},
+        {"last waiting car", 2, {2, 1, 2}, 2,
+         {"CAR_REMOVED " + c2 + " 7 PRIZN_TC=1 > PRIZN_TC=3", "TASK_COMPLETED - 7 PRIZN=2 > PRIZN=3"}},
+        {"car at 0", 1, {0, 1}, 1, {}},
+        {"all, task at -1", -1, {-1, -1, 0}, 0,
+         {"CAR_REMOVED " + c1 + " 7 PRIZN_TC=-1 > PRIZN_TC=0", "CAR_REMOVED " + c2 + " 7 PRIZN_TC=-1 > PRIZN_TC=0"}},
+        {"all, task at 1", 1, {1, 3, 2}, 0,
+         {"CAR_REMOVED " + c1 + " 7 PRIZN_TC=1 > PRIZN_TC=3", "CAR_REMOVED " + c3 + " 7 PRIZN_TC=2 > PRIZN_TC=3",
+          "TASK_COMPLETED - 7 PRIZN=1 > PRIZN=3"}},
+        {"all, task at 3", 3, {2, 3}, 0, {"CAR_REMOVED " + c1 + " 7 PRIZN_TC=2 > PRIZN_TC=3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskListYard y;
+        settings.export_switch = 0;
+        add_listed_task(7, c.prizn, c.cars);
+        // Completing a task asks whether to take it off the console.
+        if (c.events.join(' ').contains("TASK_COMPLETED") || (c.car == 0 && c.prizn > 0))
+            y.capture.answer(false);
+        y.open();
+        y.stand_on(7, qMax(c.car, 1));
+        (c.car ? y.window->takeOffButton : y.window->takeAllOffButton)->click();
+        EXPECT_EQ(journal_events(), c.events);
+        EXPECT_TRUE(verify_journal(Database::current().connection()).whole);
+        EXPECT_TRUE(y.capture.unexpected.isEmpty());
+    }
+}
+
+// An event that cannot be written leaves the car and the task as they were.
+TEST(TaskList, ATakeOffWhoseEventFailsChangesNothing)
+{
+    TaskListYard y;
+    add_listed_task(7, 2, {2, 1});
+    Database::current().exec("delete from KEYLOCK where TNAME='JOURNAL'");
+    y.open();
+    y.stand_on(7, 2);
+    y.window->takeOffButton->click();
+    y.window->takeAllOffButton->click();
+    EXPECT_EQ(task_states(7), "2: 2 1");
+    EXPECT_EQ(journal_events(), QStringList());
+    EXPECT_EQ(y.capture.messages.size(), 2);
+    EXPECT_TRUE(y.capture.messages.value(0).contains("KEYLOCK: no row for JOURNAL"));
+    EXPECT_EQ(y.capture.questions, QStringList());
 }

@@ -194,6 +194,16 @@ TEST(SavingTasks, StandardTaskTakesTheCounterAndCopiesEveryRecord)
     EXPECT_EQ(dump(ttn), QStringList{"41|1|1|Петров П.П.|0|-1|0|0|today"});
     EXPECT_EQ(dump("select NUMTTN,NUMZ,NUM_TC,KODNP,PRIZN_TC,DATEZ,PRIZ_P from TTN_TC"),
               QStringList{"41|1|50123454|2|0|<null>|<null>"});
+    // The edit is an event in its transaction, the task and its cars before and after.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString car_123 = "TC.00000123=TIP_TC=869; KODNP=1; KODSEND=2; N_NAKLAD=Н-17; NUM_PK=П-1; PLOMBA=исправна; "
+                            "H_NAK=2500.5; T_NAK=-5; P_NAK=830; M_NAK=60000; PRIZN_TC=0";
+    QString car_454 = car_123;
+    car_454.replace("00000123", "50123454").replace("KODNP=1", "KODNP=2");
+    EXPECT_EQ(dump("select KIND,OBJ,NUMTTN,OPERATOR,BEFORE_TEXT,AFTER_TEXT from JOURNAL"),
+              QStringList{"TASK_EDITED|TASK|41|Петров П.П.|DATE1=" + today + "\nFIO=Иванов И.И.\nKODSEND=-1\nKOL_TC=2\n"
+                          "PRIZN=0\n" + car_123 + "\n" + car_454 + "\nTIME1=10:00:00\nTIP_BD=1|DATE1=" + today
+                          + "\nFIO=Петров П.П.\nKODSEND=-1\nKOL_TC=1\nPRIZN=0\n" + car_454 + "\nTIME1=10:00:00\nTIP_BD=1"});
 }
 
 TEST(SavingTasks, AFailedSaveLeavesNeitherTaskNorUsedNumber)
@@ -214,6 +224,7 @@ TEST(SavingTasks, AFailedSaveLeavesNeitherTaskNorUsedNumber)
     EXPECT_THROW(save_edited_standard_task(5, "Б", QDateTime::currentDateTime()), DbError);
     EXPECT_EQ(dump("select NUMTTN,FIO from TTN"), QStringList{"5|А"});
     EXPECT_EQ(dump("select NUMTTN,NUM_TC from TTN_TC"), QStringList{"5|00000001"});
+    EXPECT_EQ(dump("select count(*) from JOURNAL"), QStringList{"0"});
 }
 
 TEST(SavingTasks, OperatorAndSimplifiedTasks)
@@ -247,6 +258,20 @@ TEST(EditingTasks, DeletedTasksLeaveTheListWithTheirTankCars)
     EXPECT_EQ(dump("select NUMTTN,PRIZN from TTN order by NUMTTN"), (QStringList{"1|4", "2|0"}));
     EXPECT_EQ(dump("select NUMTTN,PRIZN_TC from TTN_TC"), (QStringList{"1|4", "1|4"}));
     EXPECT_EQ(tasks_to_edit().size(), 1);
+    // One event, of the deletion that happened, with the task before and after.
+    const QStringList events = dump("select KIND || ' ' || NUMTTN, BEFORE_TEXT, AFTER_TEXT from JOURNAL");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].startsWith("TASK_DELETED 1|")) << events[0].toStdString();
+    EXPECT_TRUE(events[0].contains("\nPRIZN=0\nTC.00000001=TIP_TC=; KODNP=-1; KODSEND=-1; N_NAKLAD=; NUM_PK=; PLOMBA=; "
+                                   "H_NAK=0; T_NAK=0; P_NAK=0; M_NAK=0; PRIZN_TC=0\n")) << events[0].toStdString();
+    EXPECT_TRUE(events[0].contains("\nPRIZN=4\nTC.00000001=TIP_TC=; KODNP=-1; KODSEND=-1; N_NAKLAD=; NUM_PK=; PLOMBA=; "
+                                   "H_NAK=0; T_NAK=0; P_NAK=0; M_NAK=0; PRIZN_TC=4\n")) << events[0].toStdString();
+
+    // An event that cannot be written keeps the task as it was.
+    sql("delete from KEYLOCK where TNAME='JOURNAL'");
+    EXPECT_THROW(mark_task_deleted(2), DbError);
+    EXPECT_EQ(dump("select NUMTTN,PRIZN from TTN order by NUMTTN"), (QStringList{"1|4", "2|0"}));
+    EXPECT_EQ(dump("select count(*) from JOURNAL"), QStringList{"1"});
 }
 
 namespace {
@@ -366,4 +391,6 @@ TEST(EditingTasks, AChangeWaitingForAnotherPcsWriteFindsTheTaskTakenAndChangesNo
               (QStringList{"1|1|00000001", "1|2|00000002"}));
     EXPECT_TRUE(mark_task_deleted(2));
     EXPECT_EQ(dump("select NUMTTN,PRIZN,FIO from TTN order by NUMTTN"), (QStringList{"1|0|В", "2|4|А"}));
+    // Only the changes made are events.
+    EXPECT_EQ(dump("select ID, KIND, NUMTTN from JOURNAL order by ID"), (QStringList{"1|TASK_EDITED|1", "2|TASK_DELETED|2"}));
 }

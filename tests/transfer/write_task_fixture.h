@@ -29,40 +29,6 @@
 
 namespace zire::test {
 
-// Rows of a query as "a|b|c" texts (NULL as "<null>", today's date as "today").
-inline QStringList dump(const QString &sql)
-{
-    QStringList out;
-    for (const QSqlRecord &r : Database::current().select(sql)) {
-        QStringList cells;
-        for (int i = 0; i < r.count(); ++i) {
-            if (r.isNull(i))
-                cells << QStringLiteral("<null>");
-            else if (r.value(i).typeId() == QMetaType::QDate && r.value(i).toDate() == QDate::currentDate())
-                cells << QStringLiteral("today");
-            else
-                cells << r.value(i).toString().trimmed();
-        }
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-inline void sql(const QString &statement) { Database::current().exec(statement); }
-
-// The drawn rows of a list as "a|b|c".
-inline QStringList shown_rows(ui::RowList *list)
-{
-    QStringList out;
-    for (int row = 0; row < list->rowCount(); ++row) {
-        QStringList cells;
-        for (int c = 0; c < list->model()->columnCount(); ++c)
-            cells << list->cell(row, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 struct Car {
     const char *number;  // NUM_TC
     const char *type;    // TIP_TC
@@ -72,24 +38,19 @@ struct Car {
 
 // Products by key: 1 "0092", 2 "0050", 3 "12A4", 4 the legacy "7", 5 "A1",
 // and the placeholder -1 with its blank code.
-inline void add_products()
+inline void add_products_with_placeholder()
 {
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(1,'Бензин АИ-92','0092',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(2,'Дизельное топливо','0050',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(3,'Керосин','12A4',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(4,'Мазут','7',0)");
-    sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(5,'Масло','A1',0)");
+    add_products(5);
     if (Database::current().select("select * from NP where KODNP=-1").isEmpty())
         sql("insert into NP(KODNP,NAMENP,CODENP,DEL) values(-1,'  ','    ',1)");
 }
 
-// A task with its tank cars in the order given (NUMZ 1..n).
+// A task with its tank cars in the order given (NUMZ 1..n), not yet on a console.
 inline void add_task(int number, const QList<Car> &cars, int prizn = 0, int kind = 1)
 {
+    add_task_row({.number = number, .date = QDate(2024, 3, 1), .kind = kind, .fio = QStringLiteral("Петров П.П."),
+                  .state = prizn, .cars = int(cars.size()), .console = 0, .dipstick = 0});
     Database &db = Database::current();
-    db.exec("insert into TTN(KODP,KODMS,DATE1,TIME1,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) "
-            "values(0,0,'2024-03-01','10:00:00',:N,:K,:T,'Петров П.П.',:P,-1)",
-            {{"N", number}, {"K", int(cars.size())}, {"T", kind}, {"P", prizn}});
     int z = 0;
     for (const Car &c : cars)
         db.exec("insert into TTN_TC(NUMTTN,KODNP,NUM_TC,TIP_TC,PRIZN_TC,KODSEND,NUMZ) values(:N,:NP,:C,:T,:P,-1,:Z)",
@@ -130,7 +91,7 @@ protected:
         state.link.console = Console{.key = 1, .address = 1, .power = 0, .port = "COM1"};
         state.link.dipstick = Dipstick{.key = 1, .number = 321, .channel = 2, .power = 3, .version = 0};
         load_resume_files();
-        add_products();
+        add_products_with_placeholder();
         startConsole();
     }
 

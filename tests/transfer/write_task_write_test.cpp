@@ -31,9 +31,9 @@ TEST_F(WriteTask, AStandardTaskGoesIntoTheConsoleCarByCar)
     add_task(16, {{"22222222", "25", 2}}, 3);  // completed: not offered
     open(15);
     EXPECT_EQ(window->windowTitle(), QString("Загрузка задания в ПУ"));
-    EXPECT_EQ(shown_rows(window->taskList), (QStringList{"14|1|С.", "15|5|С."}));
+    EXPECT_EQ(shown(window->taskList), (QStringList{"14|1|С.", "15|5|С."}));
     EXPECT_EQ(window->taskNumberLabel->text(), QString("15"));
-    EXPECT_EQ(shown_rows(window->tankCarList),
+    EXPECT_EQ(shown(window->tankCarList),
               (QStringList{"00000123|25|Бензин АИ-92", "51234568|9049|Мазут", "7|ЦС|Керосин", "12345678|15-1|",
                            "87654321|25|Масло"}));
     EXPECT_FALSE(window->continueButton->isEnabled());

@@ -4,7 +4,6 @@
 #include "backup_status.h"
 #include "database.h"
 #include "database_settings.h"
-#include "inifile.h"
 #include "paths.h"
 
 #include <QCommandLineParser>
@@ -92,36 +91,13 @@ bool is_this_host(const QString &host)
         || h == this_host_name();
 }
 
-// A lock held by another engine: the file is open in another program.
-bool is_lock_error(const QString &text)
-{
-    return text.contains(QLatin1String("already opened"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("\"lock\""), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
-}
-
-// Opens the database as Zire does: a local file with the embedded engine
-// first and, when another program holds it, through the server on this PC.
-// Returns the name that opened.
+// Opens the database as Zire does (the tools' shared opening). Returns the name that opened.
 QString open_source(Database &db, const QString &name, const DbCredentials &credentials)
 {
-    const DatabaseName n = parse_name(name);
     try {
-        db.open(name, credentials);
-        return name;
-    } catch (const DbError &e) {
-        if (!n.host.isEmpty() || !is_lock_error(e.text()))
-            throw Failure{QStringLiteral("cannot open the database %1:\n%2").arg(name, e.text())};
-        const QString remote = QStringLiteral("localhost:") + name;
-        try {
-            db.open(remote, credentials);
-            return remote;
-        } catch (const DbError &e2) {
-            throw Failure{QStringLiteral("cannot open the database %1: another program on this PC has it open with "
-                                     "Firebird's embedded engine (a Zire working without the server?), and the "
-                                     "Firebird server cannot open it either:\n%2\n%3")
-                              .arg(name, e.text(), e2.text())};
-        }
+        return open_tool_database(db, name, credentials);
+    } catch (const ToolOpenError &e) {
+        throw Failure{e.text()};
     }
 }
 
@@ -763,14 +739,10 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    IniFile ini(ini_path());
-    ini.load();
-    const DatabaseSettings settings = database_settings(ini);
+    const ToolDatabase resolved = tool_database(cli.value(database_opt));
     Options o;
-    o.credentials = settings.credentials;
-    o.database = cli.isSet(database_opt) ? cli.value(database_opt)
-               : !settings.server.isEmpty() ? settings.server
-                                            : local_database_path();
+    o.credentials = resolved.credentials;
+    o.database = resolved.name;
     if (cli.isSet(keep_opt)) {
         bool ok = false;
         o.keep = cli.value(keep_opt).toInt(&ok);

@@ -104,8 +104,8 @@ MeasuredRecord record_of(const Car &c)
 // A task written into the console: every car in state 1, numbered as a standard task numbers them.
 void add_task(Database &db, int task, const std::vector<Car> &yard)
 {
-    SqlTransaction tr(db);
-    InTransaction run(db, tr);
+    Work tr(db.connection());
+    InTransaction run(tr);
     run.exec(QStringLiteral("insert into  TTN(KODP,KODMS,DATE1,TIME1,NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND) "
                             "values(1,1,current_date,'08:00:00',:N,%1,1,'',1,-1)").arg(cars),
              {{QStringLiteral("N"), task}});
@@ -273,8 +273,8 @@ int main(int argc, char **argv)
             for (const QStringList &record : statements) {
                 QElapsedTimer t;
                 t.start();
-                SqlTransaction tr(db);
-                InTransaction run(db, tr);
+                Work tr(db.connection());
+                InTransaction run(tr);
                 for (const QString &sql : record) {
                     if (sql.startsWith(QStringLiteral("select")))
                         run.select(sql);
@@ -295,8 +295,8 @@ int main(int argc, char **argv)
             QMap<QString, std::pair<double, int>> kinds;
             reset_task(db, task);
             for (const QStringList &record : statements) {
-                SqlTransaction tr(db);
-                InTransaction run(db, tr);
+                Work tr(db.connection());
+                InTransaction run(tr);
                 for (const QString &sql : record) {
                     const double before = processor_ms();
                     if (sql.startsWith(QStringLiteral("select")))

@@ -2,6 +2,7 @@
 #include "export_settings_dialog.h"
 
 #include "messages.h"
+#include "outside_change.h"
 #include "paths.h"
 #include "startup_files.h"
 #include "state.h"
@@ -123,8 +124,16 @@ QFileDialog *ExportSettingsDialog::makeFileDialog()
     return dialog;
 }
 
+QMap<QString, QString> ExportSettingsDialog::settingValues()
+{
+    return {{QStringLiteral("EXPORT_SWITCH"), QString::number(settings.export_switch)},
+            {QStringLiteral("EXPORT_IN_WORK_FOLDER"), QString::number(settings.export_in_work_folder)},
+            {QStringLiteral("EXPORT_PATH"), export_path_text()}};
+}
+
 void ExportSettingsDialog::prepareToShow()
 {
+    shownValues_ = settingValues();
     exportBox->setChecked(settings.export_switch != 0);
     workFolderBox->setChecked(settings.export_in_work_folder == 1);
     if (settings.export_in_work_folder == 1) {
@@ -237,9 +246,22 @@ void ExportSettingsDialog::afterClose()
     path.append(QByteArray(path_field_size - path.size(), '\0'));
     settings.export_path = path;
     // The settings hold for this run all the same; the next start would find the old ones.
-    if (!save_export_file())
+    if (!save_export_file()) {
         show_message(QStringLiteral("Не удалось записать файл ") + data_file(QStringLiteral("TFD.dat"))
                      + QStringLiteral("! Установки записи в БД IZ.mdb действуют до выхода из программы."));
+        return;
+    }
+    // A closing that changed nothing is no event.
+    const QMap<QString, QString> now = settingValues();
+    if (now == shownValues_)
+        return;
+    JournalEvent e;
+    e.kind = QStringLiteral("EXPORT_SETTINGS");
+    e.object = QStringLiteral("SETTINGS");
+    e.object_key = QStringLiteral("TFD.dat");
+    e.before = shownValues_;
+    e.after = now;
+    record_outside_change(e);
 }
 
 ExportSettingsDialog *export_settings_dialog()

@@ -3,6 +3,7 @@
 #pragma once
 #include "zdialog.h"
 
+#include <QMap>
 #include <QString>
 
 class QCheckBox;
@@ -45,6 +46,9 @@ public:
 
 private:
     QFileDialog *makeFileDialog();
+    // The settings as the journal of changes records them.
+    static QMap<QString, QString> settingValues();
+    QMap<QString, QString> shownValues_; // as they were when the window opened
     void showPath(const QString &path);
     void showWorkFolder();
     void runFileDialog();

@@ -3,6 +3,7 @@
 
 #include "keys.h"
 #include "messages.h"
+#include "outside_change.h"
 #include "state.h"
 #include "settings_files.h"
 #include "widgets.h"
@@ -57,8 +58,15 @@ void PasswordChangeDialog::savePassword()
     }
     settings.current_password = password;
     // Replaces the first 10 bytes in place; if the file cannot be written the
-    // new password holds for this run only.
-    write_settings_bytes(QStringLiteral("h2009.dat"), scramble_password(password));
+    // new password holds for this run only, and it is no lasting change to record.
+    if (write_settings_bytes(QStringLiteral("h2009.dat"), scramble_password(password))) {
+        // The fact alone: neither the password nor anything computed from it.
+        JournalEvent e;
+        e.kind = QStringLiteral("PASSWORD");
+        e.object = QStringLiteral("SETTINGS");
+        e.object_key = QStringLiteral("h2009.dat");
+        record_outside_change(e);
+    }
     accept();
 }
 
