@@ -177,5 +177,6 @@ int main(int argc, char **argv)
         code = database_failed;
     }
     db.close();
+    end_firebird_engine();
     return code;
 }
