@@ -1,0 +1,2 @@
+// Builds the precompiled header the programs reuse.
+int main() { return 0; }
