@@ -1,11 +1,11 @@
 # Precompiled headers: the Qt and standard headers nearly every file parses
-# again are compiled once per kind of target and reused by all of that kind.
-# GCC takes a precompiled header only where the position-independence mode
-# matches (-fPIC for the libraries, -fPIE for the programs) and the macros
-# it saw are defined alike, so the three carriers below compile with Qt
-# Core's own definitions and nothing else; the other modules lend only
-# their include paths, which every reusing target gets too, so a header that
-# is not taken falls back to the plain headers and still compiles.
+# again are compiled once and reused by every target, gtest's added for the
+# tests. GCC takes a precompiled header only where the position-independence
+# mode matches and no macro the headers test is defined otherwise; Qt Core
+# gives every target that links it -fPIC, and the carriers below compile with
+# Qt Core's own definitions, so the targets' further ones (QT_WIDGETS_LIB,
+# ZIRE_*) are extra macros the headers never test. A header GCC does not take
+# fails the build under -Werror (-Winvalid-pch), which keeps that in view.
 set(ZIRE_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 set(zire_pch_includes
   $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
@@ -36,7 +36,6 @@ endfunction()
 
 function(zire_precompile_headers)
   zire_pch_carrier(zire_pch_library library library.cpp zire_pch.h)
-  zire_pch_carrier(zire_pch_program program program.cpp zire_pch.h)
   if(TARGET GTest::gtest)
     zire_pch_carrier(zire_pch_test program program.cpp zire_test_pch.h)
     target_link_libraries(zire_pch_test PRIVATE GTest::gtest)
@@ -51,15 +50,14 @@ function(zire_precompile_headers)
     if(NOT links)
       set(links "")
     endif()
-    if(type STREQUAL "STATIC_LIBRARY")
-      set(carrier zire_pch_library)
-    elseif(type STREQUAL "EXECUTABLE" AND TARGET zire_pch_test AND "GTest::gtest" IN_LIST links)
+    if(type STREQUAL "EXECUTABLE" AND TARGET zire_pch_test AND "GTest::gtest" IN_LIST links)
       set(carrier zire_pch_test)
-    elseif(type STREQUAL "EXECUTABLE")
-      set(carrier zire_pch_program)
+    elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE")
+      set(carrier zire_pch_library)
     else()
       continue()  # the preloaded test module is plain C++ without Qt
     endif()
+    # The header's own include paths (core-only targets lack the widgets').
     target_include_directories(${target} PRIVATE ${zire_pch_includes})
     target_precompile_headers(${target} REUSE_FROM ${carrier})
   endforeach()

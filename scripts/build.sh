@@ -12,7 +12,8 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Worktrees beside this checkout share the cache: paths are taken relative.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
-  # Lets ccache cache the files compiled against the precompiled headers.
+  # Lets ccache cache the files compiled against the precompiled headers
+  # (this replaces a sloppiness set in ccache.conf for builds made here).
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 fi
 cmake -S . -B "$dir" "${gen[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -1,2 +1,2 @@
-// Builds the precompiled header the programs reuse.
+// Builds the precompiled header the test programs reuse.
 int main() { return 0; }
