@@ -1,5 +1,6 @@
 // zire-journal-bench: the correction window's save with and without its
 // journal event, in one run, and the check of a chain of a million events.
+#include "../bench/machine_load.h"
 #include "conflict_retry.h"
 #include "correction_store.h"
 #include "database.h"
@@ -18,10 +19,11 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace zire;
+using zire::bench::load_average;
+using zire::bench::children_cpu_seconds;
 using namespace zire::measure;
 
 namespace {
@@ -30,23 +32,6 @@ QTextStream &out()
 {
     static QTextStream s(stdout);
     return s;
-}
-
-// The machine's load, where the system tells it: the figures of a busy machine wait for it.
-QString load_average()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-// Processor time of the child processes waited for so far.
-double children_cpu_seconds()
-{
-    rusage used{};
-    getrusage(RUSAGE_CHILDREN, &used);
-    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
 QString figure(double ms) { return QString::number(ms, 'f', 2); }

@@ -1,6 +1,7 @@
 // zire-report-bench: a year's report on completed tasks, from "Печать" to the
 // preview's first page and to a whole PDF, and a year's archiving, each against the raw
 // statements run through isql-fb on the same database.
+#include "../bench/machine_load.h"
 #include "archive_store.h"
 #include "database.h"
 #include "messages.h"
@@ -24,10 +25,10 @@
 #include <algorithm>
 #include <vector>
 
-#include <sys/resource.h>
 #include <time.h>
 
 using namespace zire;
+using zire::bench::children_cpu_seconds;
 using namespace zire::reports;
 
 namespace {
@@ -75,14 +76,6 @@ double cpu_seconds()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-// CPU seconds of the child processes waited for so far.
-double children_cpu_seconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Seconds an isql-fb run of `script` takes on the database, connection included.

@@ -1,4 +1,5 @@
 // zire-store-bench: times storing the 99 records of a 99-car task on the supplied database.
+#include "../bench/machine_load.h"
 #include "database.h"
 #include "state.h"
 #include "store_record.h"
@@ -25,6 +26,7 @@
 #include <time.h>
 
 using namespace zire;
+using zire::bench::load_average;
 using namespace zire::measure;
 
 namespace {
@@ -45,15 +47,6 @@ double processor_ms()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// The machine's load, where the system tells it: the figures of a busy machine wait for it.
-QString load_average()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 QString figure(double ms) { return QString::number(ms, 'f', 2); }
