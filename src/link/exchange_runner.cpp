@@ -3,6 +3,7 @@
 
 #include "exchange.h"
 #include "state.h"
+#include "tick_profile.h"
 
 namespace zire {
 
@@ -38,6 +39,7 @@ bool ExchangeRunner::step()
         timer_->setInterval(settings.poll_delay);
     else if (timer_->interval() == settings.poll_delay)
         timer_->setInterval(settings.main_interval);
+    tick_profile::mark("line");
     return exchange_status().State == 3;
 }
 

@@ -5,6 +5,7 @@
 #include "oplog.h"
 #include "state.h"
 #include "text1251.h"
+#include "tick_profile.h"
 #include "volume.h"
 
 #include <QRegularExpression>
@@ -350,7 +351,9 @@ StoreOutcome store_record(const RecordToStore &what, const MeasuredRecord &recor
             stored = StoreOutcome::Processed;
             store_standard_result(run, rec);
         }
+        tick_profile::mark("store: statements");
         transaction->commit();
+        tick_profile::mark("store: commit");
         return stored;
     });
 

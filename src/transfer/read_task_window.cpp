@@ -10,6 +10,7 @@
 #include "oplog.h"
 #include "paths.h"
 #include "read_task_store.h"
+#include "tick_profile.h"
 #include "startup_files.h"
 #include "state.h"
 #include "text1251.h"
@@ -371,15 +372,20 @@ void ReadTaskWindow::recordReplied(int k, const MeasuredRecord &record)
                     == measure::StoreOutcome::Processed;
     }
     storingRecord_ = false;
+    tick_profile::mark("store");
     if (processed)
         ++reading_.processed;
     // Written after the record's commit: a break in between leaves the
     // record asked again, and the check above keeps it from a second row.
     reading_.resume_at = k + 1;
     saveResume();
+    tick_profile::mark("resume file");
     // The next record is already asked for: a failure here is the tick's,
     // whose handling stops the timer before its message.
-    resultList->load(read_results(reading_.task));
+    const Rows results = read_results(reading_.task);
+    tick_profile::mark("grid: query");
+    resultList->load(results);
+    tick_profile::mark("grid");
     showProgress();
 }
 

@@ -8,6 +8,7 @@
 #include "paths.h"
 #include "startup_files.h"
 #include "state.h"
+#include "tick_profile.h"
 #include "widgets.h"
 
 #include <QBoxLayout>
@@ -538,9 +539,12 @@ void WriteTaskWindow::judgeRecord(const ExchangeResult &result)
 void WriteTaskWindow::recordConfirmed(int row, int next_record)
 {
     mark_tank_car_written(write_task_, records_[row].value(QStringLiteral("NUM_TC")).toString());
+    tick_profile::mark("store");
     tankCarList->setCurrentRow(std::min(row + 1, int(records_.size()) - 1));
+    tick_profile::mark("grid");
     // Where a continuation goes on should the program end before the next answer.
     keepResume(next_record, write_task_);
+    tick_profile::mark("resume file");
     pace_.recordDone(clock_.elapsed());
     showProgress();
 }

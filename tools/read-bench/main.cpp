@@ -1,7 +1,11 @@
 // Reads a task of 99 measured tank cars from the console simulator with the
 // reading window, at 200/800 ms and at 200/200 ms, and prints how close the
 // reading keeps to the line's own pace: elapsed / (exchanges x (main
-// interval + poll delay)), with the longest tick of the window's timer.
+// interval + poll delay)), with every tick of the window's timer timed step
+// by step, the removal of the task after the last reading included, beside
+// two processes that keep the processors busy (--busy N for another count).
+#include "../bench/machine_load.h"
+#include "../bench/tick_log.h"
 #include "database.h"
 #include "exchange.h"
 #include "exchange_runner.h"
@@ -26,26 +30,6 @@ using namespace zire;
 namespace {
 
 constexpr int cars = 99;
-
-// Times every tick of a timer, the handlers it runs included.
-class TickClock : public QObject {
-public:
-    QVector<qint64> ns;
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        if (e->type() != QEvent::Timer || filtering_)
-            return false;
-        filtering_ = true;
-        QElapsedTimer t;
-        t.start();
-        watched->event(e);
-        ns.append(t.nsecsElapsed());
-        filtering_ = false;
-        return true;
-    }
-private:
-    bool filtering_ = false;
-};
 
 bool wait_for(const std::function<bool()> &done, int timeout_ms)
 {
@@ -96,6 +80,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    int busy = 2;
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--busy")); at >= 1 && at + 1 < args.size())
+        busy = std::clamp(args[at + 1].toInt(), 0, 16);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
@@ -139,8 +127,14 @@ int main(int argc, char **argv)
     if (!answer.startsWith("ok measured 99"))
         return fail("the simulator measured nothing");
 
-    std::printf("reading %d records (1 + %d exchanges) from the console simulator\n", cars, cars);
-    for (auto [main_interval, poll_delay] : {std::pair{200, 800}, std::pair{200, 200}}) {
+    std::printf("reading %d records (1 + %d exchanges) from the console simulator, %d busy processes beside\n", cars,
+                cars, busy);
+    const bench::BusyLoops loops(busy);
+    const std::pair<int, int> timers[] = {{200, 800}, {200, 200}};
+    for (auto [main_interval, poll_delay] : timers) {
+        // The last reading takes the task off the console.
+        const bool remove = main_interval == timers[std::size(timers) - 1].first
+                            && poll_delay == timers[std::size(timers) - 1].second;
         db.exec("delete from TTN_TIME_P");
         db.exec("update TTN_TC set PRIZN_TC=1 where NUMTTN=7");
         db.exec("update TTN set PRIZN=1 where NUMTTN=7");
@@ -148,28 +142,27 @@ int main(int argc, char **argv)
         settings.poll_delay = poll_delay;
 
         ui::Capture capture;
-        capture.answer(false); // leave the task in the console
+        capture.answer(remove);
         transfer::ReadTaskWindow window;
         window.setProductAsker([](const QString &) { return QStringLiteral("-1"); });
-        TickClock ticks;
-        window.readingTimer->installEventFilter(&ticks);
+        bench::TickLog ticks;
+        ticks.watch(window.readingTimer);
+        ticks.watch(window.removalTimer);
         window.prepareToShow();
         const quint64 queued = queued_exchange_count();
         QElapsedTimer elapsed;
         elapsed.start();
         window.startReading();
-        if (!wait_for([&] { return !window.readingTimer->isActive(); }, 600000))
+        if (!wait_for([&] { return !window.readingTimer->isActive() && !window.removalTimer->isActive(); }, 600000))
             return fail("the reading did not end");
         const double seconds = elapsed.nsecsElapsed() / 1e9;
         const quint64 exchanges = queued_exchange_count() - queued;
         const QString result = capture.messages.join(" / ");
         const double ratio = seconds * 1000 / (double(exchanges) * (main_interval + poll_delay));
-        std::sort(ticks.ns.begin(), ticks.ns.end());
-        const auto at = [&](double q) { return ticks.ns.isEmpty() ? 0.0 : ticks.ns[int(q * (ticks.ns.size() - 1))] / 1e6; };
-        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f; %lld ticks: median %.1f ms, "
-                    "95th percentile %.1f ms, longest %.1f ms (%s)\n",
-                    main_interval, poll_delay, seconds, static_cast<unsigned long long>(exchanges), ratio,
-                    static_cast<long long>(ticks.ns.size()), at(0.5), at(0.95), at(1.0), qPrintable(result));
+        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f (%s)\n", main_interval, poll_delay, seconds,
+                    static_cast<unsigned long long>(exchanges), ratio, qPrintable(result));
+        ticks.print("    ");
+        std::printf("    load average %s\n", qPrintable(bench::load_average()));
     }
     close_port();
     sim.write("quit\n");

@@ -1,7 +1,11 @@
 // zire-write-bench: writes a task of 99 tank cars into the console simulator
 // through the write window, at the default timers (200/800 ms) and at
 // 200/200, and sets the time against the line's own pace: no exchange can
-// take less than the main interval plus the poll delay.
+// take less than the main interval plus the poll delay. Every tick of the
+// window's timers is timed with its steps, by default beside two processes
+// that keep the processors busy.
+#include "../bench/machine_load.h"
+#include "../bench/tick_log.h"
 #include "database.h"
 #include "exchange.h"
 #include "messages.h"
@@ -26,25 +30,6 @@ using namespace zire;
 
 namespace {
 
-// Times every tick of the window's timers, the judging of the answer included.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    QList<QObject *> timed;
-    QList<qint64> ticks_ns;
-
-    bool notify(QObject *receiver, QEvent *e) override
-    {
-        if (e->type() != QEvent::Timer || !timed.contains(receiver))
-            return QApplication::notify(receiver, e);
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, e);
-        ticks_ns << t.nsecsElapsed();
-        return done;
-    }
-};
-
 int fail(const char *text)
 {
     std::fprintf(stderr, "zire-write-bench: %s\n", text);
@@ -57,7 +42,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Times writing a task into the console simulator."));
     cli.addHelpOption();
@@ -68,9 +53,12 @@ int main(int argc, char **argv)
         QStringLiteral("list"), QStringLiteral("200/800,200/200"));
     const QCommandLineOption trace_opt(QStringLiteral("trace"),
         QStringLiteral("Keep the exchange trace (protPO.txt) of the runs in this file."), QStringLiteral("file"));
-    cli.addOptions({cars_opt, timers_opt, trace_opt});
+    const QCommandLineOption busy_opt(QStringLiteral("busy"),
+        QStringLiteral("Processes kept busy beside the bench (default 2)."), QStringLiteral("n"), QStringLiteral("2"));
+    cli.addOptions({cars_opt, timers_opt, trace_opt, busy_opt});
     cli.process(app);
     const int cars = std::clamp(cli.value(cars_opt).toInt(), 1, 99);
+    const int busy = std::clamp(cli.value(busy_opt).toInt(), 0, 16);
 
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
@@ -103,13 +91,17 @@ int main(int argc, char **argv)
 
     ui::Capture capture; // the closing message is recorded, not shown
     transfer::WriteTaskWindow window;
-    app.timed = {window.questionTimer, window.recordTimer};
+    bench::TickLog ticks;
+    ticks.watch(window.questionTimer);
+    ticks.watch(window.recordTimer);
     int exchanges = 0;
     for (ExchangeRunner *r : {window.questionRunner, window.recordRunner})
         QObject::connect(r, &ExchangeRunner::finished, [&exchanges] { ++exchanges; });
 
-    std::printf("Writing a task of %d tank cars into the console simulator (%d exchanges when none fails).\n",
-                cars, cars + 2);
+    std::printf("Writing a task of %d tank cars into the console simulator (%d exchanges when none fails), "
+                "%d busy processes beside.\n",
+                cars, cars + 2, busy);
+    const bench::BusyLoops loops(busy);
     int task = 0;
     bool all_met = true;
     for (const QString &pair : cli.value(timers_opt).split(',', Qt::SkipEmptyParts)) {
@@ -134,7 +126,7 @@ int main(int argc, char **argv)
         }
         capture.messages.clear();
         exchanges = 0;
-        app.ticks_ns.clear();
+        ticks.clear();
         window.show();
         window.standOnTask(task);
         QEventLoop loop;
@@ -154,14 +146,11 @@ int main(int argc, char **argv)
         const double pace = settings.main_interval + settings.poll_delay;
         const double ratio = ms / (exchanges * pace);
         all_met = all_met && ratio <= 1.02;
-        QList<qint64> ticks = app.ticks_ns;
-        std::sort(ticks.begin(), ticks.end());
-        const auto at = [&ticks](double q) { return ticks.isEmpty() ? 0.0 : ticks[int(q * (ticks.size() - 1))] / 1e6; };
         std::printf("timers %d/%d ms: %d exchanges in %.1f s, %.1f ms each; elapsed / (exchanges x %.0f ms) = %.3f "
                     "(goal <= 1.02)\n",
                     settings.main_interval, settings.poll_delay, exchanges, ms / 1000, ms / exchanges, pace, ratio);
-        std::printf("    %lld ticks: median %.2f ms, 90 %% %.2f ms, 99 %% %.2f ms, longest %.1f ms\n",
-                    qlonglong(ticks.size()), at(0.5), at(0.9), at(0.99), at(1.0));
+        ticks.print("    ");
+        std::printf("    load average %s\n", qPrintable(bench::load_average()));
         std::fflush(stdout);
     }
     if (cli.isSet(trace_opt)) {
