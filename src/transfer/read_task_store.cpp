@@ -21,6 +21,13 @@ Rows read_results(qint32 task)
                                       task_param(task));
 }
 
+Rows read_result(qint32 task, int record_number)
+{
+    return Database::current().select(QStringLiteral("select * from TTN_TIME_P,NP where NP.KODNP=TTN_TIME_P.KODNP "
+                                                     "and TTN_TIME_P.NUMTTN=:NUMTTN and NUM_Z=:NUM_Z"),
+                                      {{QStringLiteral("NUMTTN"), task}, {QStringLiteral("NUM_Z"), record_number}});
+}
+
 qint32 latest_read_task()
 {
     return Database::current()

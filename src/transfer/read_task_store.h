@@ -10,6 +10,9 @@ namespace zire::transfer {
 
 // The rows of the task's reading, with their product's name, by record number.
 Rows read_results(qint32 task);
+// The row of record k of the task's reading, as read_results gives it (none
+// when its product is unknown).
+Rows read_result(qint32 task, int record_number);
 // The task whose rows were stored last, 0 when there are none.
 qint32 latest_read_task();
 // Empties the task's rows before a fresh reading of it, and the rows of tasks

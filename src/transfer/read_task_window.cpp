@@ -382,11 +382,27 @@ void ReadTaskWindow::recordReplied(int k, const MeasuredRecord &record)
     tick_profile::mark("resume file");
     // The next record is already asked for: a failure here is the tick's,
     // whose handling stops the timer before its message.
-    const Rows results = read_results(reading_.task);
-    tick_profile::mark("grid: query");
-    resultList->load(results);
-    tick_profile::mark("grid");
+    showResult(k);
     showProgress();
+}
+
+void ReadTaskWindow::showResult(int k)
+{
+    // The list holding records 1 to k-1 of this task takes record k's row
+    // alone: reading and drawing every row again after each record made the
+    // tick grow with the task.
+    const int shown = resultList->rowCount();
+    const bool in_step = shown == k - 1
+                         && (shown == 0
+                             || (ui::int_of(resultList->row(shown - 1), QStringLiteral("NUMTTN")) == reading_.task
+                                 && ui::int_of(resultList->row(shown - 1), QStringLiteral("NUM_Z")) == k - 1));
+    const Rows rows = in_step ? read_result(reading_.task, k) : read_results(reading_.task);
+    tick_profile::mark("grid: query");
+    if (in_step)
+        resultList->append(rows);
+    else
+        resultList->load(rows);
+    tick_profile::mark("grid");
 }
 
 QString ReadTaskWindow::askForProduct(const QString &code)

@@ -80,6 +80,8 @@ private:
     Next attributesReplied(const TaskAttributes &attributes);
     // Stores record k; the request for the next record may already be out.
     void recordReplied(int k, const MeasuredRecord &record);
+    // Record k's row in the list.
+    void showResult(int k);
     QString askForProduct(const QString &code);
     // Asks the next record, or ends the reading after the last.
     void nextRecordOrEnd();

@@ -86,9 +86,33 @@ RowList::RowList(const QString &name, QList<Column> columns, QWidget *parent, St
 void RowList::load(const QList<QSqlRecord> &rows)
 {
     const QScopedValueRollback quiet(quiet_, true);
-    rows_ = rows;
+    rows_.clear();
     model_->removeRows(0, model_->rowCount());
-    for (const QSqlRecord &r : rows_) {
+    addRows(rows);
+    if (!rows_.isEmpty()) {
+        setCurrentIndex(model_->index(0, 0));
+        selectRow(0);
+    }
+    fitToRows();
+}
+
+void RowList::append(const QList<QSqlRecord> &rows)
+{
+    const QScopedValueRollback quiet(quiet_, true);
+    const bool was_empty = rows_.isEmpty();
+    addRows(rows);
+    if (was_empty && !rows_.isEmpty()) {
+        setCurrentIndex(model_->index(0, 0));
+        selectRow(0);
+    }
+    fitToRows();
+}
+
+void RowList::addRows(const QList<QSqlRecord> &rows)
+{
+    rows_.reserve(rows_.size() + rows.size());
+    for (const QSqlRecord &r : rows) {
+        rows_.append(r);
         QList<QStandardItem *> items;
         for (const Column &c : columns_) {
             auto *item = new QStandardItem(c.text(r));
@@ -97,10 +121,10 @@ void RowList::load(const QList<QSqlRecord> &rows)
         }
         model_->appendRow(items);
     }
-    if (!rows_.isEmpty()) {
-        setCurrentIndex(model_->index(0, 0));
-        selectRow(0);
-    }
+}
+
+void RowList::fitToRows()
+{
     measureColumns();
     fitColumns();
     // A window too narrow for what it lists grows, up to its screen.

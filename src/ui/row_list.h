@@ -39,11 +39,16 @@ public:
     void load(const QList<QSqlRecord> &rows);
     // Fills the list with the cursor on the first row whose column equals value.
     void load(const QList<QSqlRecord> &rows, const QString &column, int value);
+    // Adds rows after the last, the cursor staying where it is (on the first
+    // row when the list was empty): a list that grows row by row is not
+    // filled again each time.
+    void append(const QList<QSqlRecord> &rows);
     void clear();
     int rowCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.isEmpty(); }
     int currentRow() const;                 // -1 when empty
     const QSqlRecord *current() const;      // nullptr when empty
+    const QSqlRecord &row(int row) const { return rows_.at(row); }
     void setCurrentRow(int row);
     // Puts the cursor on the first row whose column equals value; false when none.
     bool locate(const QString &column, int value);
@@ -66,6 +71,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void addRows(const QList<QSqlRecord> &rows);
+    // Widths to the rows now listed; the window grows if they need it.
+    void fitToRows();
     // Each column's width for its texts and header, taken when the list is filled.
     void measureColumns();
     // Each column to that width, the spare width to the stretch column.

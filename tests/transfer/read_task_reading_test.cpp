@@ -100,9 +100,19 @@ TEST(Reading, AStandardTaskReadBackAgreesWithTheCalibrationTables)
     EXPECT_TRUE(y.window->progressBar->isHidden());
     EXPECT_FALSE(y.window->continueButton->isEnabled());
 
-    // Opened again, the window shows the latest reading from its table.
+    // Opened again, the window shows the latest reading from its table, the
+    // same list that grew record by record during the reading.
+    const auto cells = [&y] {
+        QStringList out;
+        for (int row = 0; row < y.window->resultList->rowCount(); ++row)
+            for (int column = 0; column < y.window->resultList->model()->columnCount(); ++column)
+                out << y.window->resultList->cell(row, column);
+        return out;
+    };
+    const QStringList grown = cells();
     const QString time = label(y, "Label6");
     y.window->prepareToShow();
+    EXPECT_EQ(cells(), grown);
     EXPECT_EQ(label(y, "Label4"), QDate::currentDate().toString("dd:MM:yy"));
     EXPECT_EQ(label(y, "Label6"), time);
     EXPECT_EQ(label(y, "Label10"), "7");
