@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -285,10 +286,60 @@ QVector<Item> Band::placed(double top, double width) const
     return out;
 }
 
+namespace {
+
+constexpr double same_mm = 1e-6;
+
+// Only fills: rules joined would lose the overlap of their ends that the
+// painter's smoothing shows at each joint.
+bool may_run(const Item &i) { return i.kind == Item::Kind::Fill && i.rect.width() > 0 && i.rect.height() >= 0; }
+
+bool continues(const Item &run, const Item &i)
+{
+    return std::abs(i.rect.left() - run.rect.left()) < same_mm && std::abs(i.rect.right() - run.rect.right()) < same_mm
+           && std::abs(i.rect.top() - run.rect.bottom()) < same_mm && i.fill == run.fill;
+}
+
+// Whether an item drawn after the run's end would be drawn under the run's
+// continuation: it reaches below the run's end within its columns.
+bool reaches_under(const Item &run, const Item &i)
+{
+    const QRectF r = i.rect.normalized();
+    return r.left() < run.rect.right() - same_mm && r.right() > run.rect.left() + same_mm
+           && r.bottom() > run.rect.bottom() + same_mm;
+}
+
+} // namespace
+
+void join_runs(QVector<Item> &items)
+{
+    QVector<Item> out;
+    out.reserve(items.size());
+    QVector<qsizetype> open; // runs in `out` that may still grow
+    for (Item &i : items) {
+        if (may_run(i)) {
+            const auto run = std::find_if(open.begin(), open.end(), [&](qsizetype k) { return continues(out[k], i); });
+            if (run != open.end()) {
+                out[*run].rect.setBottom(i.rect.bottom());
+                continue;
+            }
+        }
+        open.erase(std::remove_if(open.begin(), open.end(), [&](qsizetype k) { return reaches_under(out[k], i); }),
+                   open.end());
+        const bool runs = may_run(i);
+        out.append(std::move(i));
+        if (runs)
+            open.append(out.size() - 1);
+    }
+    items = std::move(out);
+}
+
 PageLayout::PageLayout(Document &doc, double width, double height) : doc_(doc), width_(width), height_(height) {}
 
 void PageLayout::new_page()
 {
+    if (!doc_.pages.isEmpty())
+        join_runs(doc_.pages.last().items);
     // A page holds about as many items as the one before it.
     const qsizetype expected = doc_.pages.isEmpty() ? 0 : doc_.pages.last().items.size();
     doc_.pages.append(Page{});
@@ -331,6 +382,7 @@ void PageLayout::finish()
 {
     if (doc_.pages.isEmpty())
         new_page();
+    join_runs(doc_.pages.last().items);
 }
 
 } // namespace zire::reports

@@ -106,6 +106,12 @@ private:
 
 // Places bands one below the other and starts a new page when the next band
 // does not fit; every new page first gets its page-start bands.
+// A column's fill running down band after band becomes one item wherever
+// nothing drawn between them lies under its continuation: the page shows the
+// same, and a year's report holds and draws a column's grey once a page
+// instead of once a row.
+void join_runs(QVector<Item> &items);
+
 class PageLayout {
 public:
     explicit PageLayout(Document &doc, double width = printable_width, double height = printable_height);
@@ -116,7 +122,8 @@ public:
     void place(Band &&band);
     int page_number() const { return int(doc_.pages.size()); }
     double y() const { return y_; }
-    // At least one page, even for a document without bands.
+    // At least one page, even for a document without bands; the last page's
+    // runs joined as every page's are when the next begins.
     void finish();
 
 private:

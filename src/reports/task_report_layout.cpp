@@ -172,6 +172,7 @@ Document TaskReportLayout::finish()
     if (rows_ > 0)
         close_group();
     layout_.place(totals_band(QString(), all_volume_, all_mass_, false));
+    layout_.finish();
     return std::move(doc_);
 }
 

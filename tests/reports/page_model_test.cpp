@@ -4,6 +4,8 @@
 #include "reports_fixture.h"
 #include "testsupport.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace zire::reports;
@@ -117,6 +119,67 @@ TEST(PageModel, AnEmptyDocumentStillHasItsFirstPage)
     layout.finish();
     ASSERT_EQ(doc.pages.size(), 1);
     EXPECT_NE(doc.pages[0].find("page"), nullptr);
+}
+
+// Rows of grey columns between framed bands, as the report lays them out.
+TEST(PageModel, FillsAndRulesRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
+{
+    const auto row = [](const QString &text) {
+        Band b(4.2);
+        b.fill_down(88.9, 61.6, Qt::lightGray)
+            .wrapped("NAMENP", 88.9, 0, 61.6, 4.2, text, {8, false})
+            .fill_down(205.8, 18.5, Qt::lightGray)
+            .text("V", 205.8, 0.7, 18.5, "80123.4", {8, false}, Qt::AlignHCenter)
+            .frame(true, false, true, false);
+        return b;
+    };
+    Band group(5.8);
+    group.text("NUMTTN", 27.5, 0.6, 45, "12", {10, true}).background(Qt::lightGray).frame_all();
+    Page before;
+    double y = 0;
+    for (const Band &b : {row("Бензин"), row("Дизельное топливо летнее экологического класса К5"), row("Бензин"),
+                          group, row("Бензин"), row("Бензин")}) {
+        b.place_into(before.items, y, 277);
+        y += b.height();
+    }
+    Page after = before;
+    join_runs(after.items);
+
+    // Each column's grey is one item from the top to the group band, whose
+    // own grey would lie under its continuation, and one after it; no row's
+    // text is drawn under a later grey.
+    QStringList fills;
+    for (const Item &i : after.items)
+        if (i.kind == Item::Kind::Fill)
+            fills << QStringLiteral("%1,%2-%3").arg(i.rect.left()).arg(i.rect.top(), 0, 'f', 1).arg(i.rect.bottom(), 0, 'f', 1);
+    const double group_top = [&] {
+        for (const Item &i : before.items)
+            if (i.kind == Item::Kind::Fill && i.rect.width() > 270)
+                return i.rect.top();
+        return -1.0;
+    }();
+    const QString g = QString::number(group_top, 'f', 1), end = QString::number(y, 'f', 1);
+    const QString g2 = QString::number(group_top + 5.8, 'f', 1);
+    EXPECT_EQ(fills, (QStringList{"205.8,0.0-" + g, "88.9,0.0-" + g, "0," + g + "-" + g2, "205.8," + g2 + "-" + end,
+                                  "88.9," + g2 + "-" + end}));
+    EXPECT_EQ(lines_of(after), lines_of(before)) << "rules stay as they were";
+    for (qsizetype n = 0; n < after.items.size(); ++n) {
+        for (qsizetype m = n + 1; m < after.items.size(); ++m) {
+            if (after.items[n].kind == Item::Kind::Text && after.items[m].kind == Item::Kind::Fill) {
+                EXPECT_FALSE(after.items[n].rect.intersects(after.items[m].rect)) << after.items[n].text().toStdString();
+            }
+        }
+    }
+
+    const auto drawn = [](const Page &page) {
+        QImage image(QSize(277 * 4, 60 * 4), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paint_page(p, page, 4.0);
+        return image;
+    };
+    EXPECT_EQ(drawn(after), drawn(before));
+    EXPECT_EQ(after.items.size(), before.items.size() - 6);
 }
 
 TEST(PagePainter, APdfCarriesEveryPageWithItsTextsWhereTheyStand)

@@ -336,11 +336,13 @@ TEST(TaskReportLayout, EveryPageIsFilledToItsBottomAndNothingRunsOffIt)
             bottom = std::max(bottom, i.rect.bottom());
         return bottom;
     };
-    // The grey background behind a row's product name: its full height is the row's.
+    // The grey background behind a row's product name, one run down the
+    // column from the rows before: it reaches the row's full height.
     const auto product_fill = [](const Page &p, const Item &name) -> const Item * {
         for (const Item &i : p.items)
             if (i.kind == Item::Kind::Fill && i.rect.left() <= name.rect.left() + 1e-6
-                && i.rect.right() >= name.rect.right() - 1e-6 && std::abs(i.rect.top() - name.rect.top()) < 0.5)
+                && i.rect.right() >= name.rect.right() - 1e-6 && i.rect.top() < name.rect.top() + 0.5
+                && i.rect.bottom() > name.rect.top() + 0.5)
                 return &i;
         return nullptr;
     };
