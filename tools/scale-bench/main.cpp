@@ -14,6 +14,8 @@
 #include "row_list.h"
 #include "settings_files.h"
 #include "task_list_window.h"
+#include "task_report_layout.h"
+#include "task_report_store.h"
 #include "task_report_window.h"
 
 #include <QAction>
@@ -49,8 +51,9 @@ constexpr int tasks_per_statement = 500;
 
 constexpr double rss_goal_mb = 250, open_goal_ms = 2000;
 
-const QStringList cases{QStringLiteral("startup"), QStringLiteral("task-list"), QStringLiteral("correction"),
-                        QStringLiteral("act"), QStringLiteral("report")};
+const QStringList cases{QStringLiteral("startup"),     QStringLiteral("task-list"), QStringLiteral("correction"),
+                        QStringLiteral("act"),         QStringLiteral("act-archive"), QStringLiteral("report"),
+                        QStringLiteral("report-archive")};
 
 // A field of /proc/self/status, in kB.
 qint64 status_kb(const char *field)
@@ -196,7 +199,7 @@ double painted(QWidget &w, const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-int measure(const QString &what, const QString &database)
+int measure_case(const QString &what, const QString &database)
 {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
@@ -267,42 +270,72 @@ int measure(const QString &what, const QString &database)
                        .arg(last_ms, 0, 'f', 0)
                        .arg(filter_ms, 0, 'f', 0)
                        .arg(cars);
-    } else if (what == QLatin1String("act")) {
-        // "Акт приемки" over yesterday and today, the big task picked, "Печать" to the preview.
-        const qint32 task = big_task(Database::current());
-        int tasks = 0, rows = 0, pages = 0;
-        double window_ms = 0;
-        f.open_ms = open_by_menu(main, capture, QStringLiteral("N_akt"), QStringLiteral("TF_repaktpriem"),
-                                 [&](QDialog &d, QElapsedTimer &timer, double &ms) {
-                                     auto &w = static_cast<reports::ActWindow &>(d);
-                                     window_ms = painted(w, timer);
-                                     tasks = w.taskList->rowCount();
-                                     if (!w.taskList->locate(QStringLiteral("NUMTTN"), task))
-                                         return;
-                                     w.reopenConsignments();
-                                     capture.script(QStringLiteral("TF_aktpriem"), [&](QDialog &preview) {
-                                         auto &p = static_cast<reports::PreviewWindow &>(preview);
-                                         p.pages->viewport()->grab();
-                                         ms = painted(p, timer);
-                                         pages = int(p.document().pages.size());
-                                     });
-                                     w.printButton->click();
-                                     rows = Database::current().scalar(QStringLiteral("select count(*) from REPAKTP")).toInt();
-                                 });
-        f.detail = QStringLiteral("the window %1 ms with %2 tasks; the act of task %3: %4 tank cars, %5 pages")
+    } else if (what == QLatin1String("act") || what == QLatin1String("act-archive")) {
+        // "Акт приемки": current data over yesterday and today with the big task
+        // picked, or archive data over the last archived day with its first task;
+        // "Подробнее" to its list, then "Печать" to the preview. The case counts
+        // its slowest window.
+        const bool archive = what == QLatin1String("act-archive");
+        Database &db = Database::current();
+        const QDate day = archive ? db.scalar(QStringLiteral("select max(DATE1) from TTN_Y")).toDate() : today;
+        const qint32 task =
+            archive ? db.scalar(QStringLiteral("select min(NUMTTN) from TTN_Y where DATE1 = :D"), {{QStringLiteral("D"), day}})
+                          .toInt()
+                    : big_task(db);
+        int tasks = 0, details = 0, rows = 0, pages = 0;
+        double window_ms = -1, details_ms = -1, act_ms = -1;
+        open_by_menu(main, capture, QStringLiteral("N_akt"), QStringLiteral("TF_repaktpriem"),
+                     [&](QDialog &d, QElapsedTimer &timer, double &) {
+                         auto &w = static_cast<reports::ActWindow &>(d);
+                         if (archive) {
+                             w.fromDate->setDate(day.addDays(-1));
+                             w.toDate->setDate(day);
+                             w.archiveData->click();
+                         }
+                         window_ms = painted(w, timer);
+                         tasks = w.taskList->rowCount();
+                         if (!w.taskList->locate(QStringLiteral("NUMTTN"), task))
+                             return;
+                         w.reopenConsignments();
+                         capture.script(QStringLiteral("TF_viewakt"), [&](QDialog &v) {
+                             details_ms = painted(v, timer);
+                             details = reports::waybill_cars_window()->carList->rowCount();
+                         });
+                         timer.start();
+                         w.detailsButton->click();
+                         capture.script(QStringLiteral("TF_aktpriem"), [&](QDialog &preview) {
+                             auto &p = static_cast<reports::PreviewWindow &>(preview);
+                             p.pages->viewport()->grab();
+                             act_ms = painted(p, timer);
+                             pages = int(p.document().pages.size());
+                         });
+                         timer.start();
+                         w.printButton->click();
+                         rows = db.scalar(QStringLiteral("select count(*) from REPAKTP")).toInt();
+                     });
+        f.open_ms = std::min({window_ms, details_ms, act_ms}) < 0 ? -1 : std::max({window_ms, details_ms, act_ms});
+        f.detail = QStringLiteral("the window %1 ms with %2 tasks; \"Подробнее\" %3 ms (%4 cars of the waybill); "
+                                  "the act of task %5 %6 ms: %7 tank cars, %8 pages")
                        .arg(window_ms, 0, 'f', 0)
                        .arg(tasks)
+                       .arg(details_ms, 0, 'f', 0)
+                       .arg(details)
                        .arg(task)
+                       .arg(act_ms, 0, 'f', 0)
                        .arg(rows)
                        .arg(pages);
-    } else if (what == QLatin1String("report")) {
-        // "Отчеты по заданиям" over the year, "Печать" to the preview's first page.
+    } else if (what == QLatin1String("report") || what == QLatin1String("report-archive")) {
+        // "Отчеты по заданиям" over the last year, or the archive's last year,
+        // "Печать" to the preview's first page.
+        const bool archive = what == QLatin1String("report-archive");
+        const QDate to = archive ? today.addYears(-1).addDays(-1) : today;
         int pages = 0;
         f.open_ms = open_by_menu(main, capture, QStringLiteral("N_repttn"), QStringLiteral("TF_repTTN"),
                                  [&](QDialog &d, QElapsedTimer &timer, double &ms) {
                                      auto &w = static_cast<reports::TaskReportWindow &>(d);
-                                     w.fromDate->setDate(today.addYears(-1));
-                                     w.toDate->setDate(today);
+                                     w.fromDate->setDate(to.addYears(-1));
+                                     w.toDate->setDate(to);
+                                     (archive ? w.archiveData : w.currentData)->click();
                                      capture.script(QStringLiteral("TF_prrepTTN"), [&](QDialog &preview) {
                                          auto &p = static_cast<reports::PreviewWindow &>(preview);
                                          p.pages->viewport()->grab();
@@ -313,6 +346,39 @@ int measure(const QString &what, const QString &database)
                                      w.printButton->click();
                                  });
         f.detail = QStringLiteral("%1 pages").arg(pages);
+    } else if (what == QLatin1String("report-stages")) {
+        // The same year's report taken apart, in this thread: the rows read back
+        // from REPTTN, then the whole document laid out, each with the memory it keeps.
+        QElapsedTimer step;
+        step.start();
+        const qint64 kb0 = status_kb("VmRSS");
+        const reports::TaskReport report =
+            reports::prepare_task_report(reports::Source::Current, today.addYears(-1), today);
+        const double read_ms = step.nsecsElapsed() / 1e6;
+        const qint64 kb1 = status_kb("VmRSS");
+        step.start();
+        const reports::Document doc = reports::task_report_document(report);
+        const double layout_ms = step.nsecsElapsed() / 1e6;
+        const qint64 kb2 = status_kb("VmRSS");
+        qint64 items = 0, texts = 0;
+        for (const reports::Page &page : doc.pages) {
+            items += page.items.size();
+            for (const reports::Item &item : page.items)
+                texts += item.kind == reports::Item::Kind::Text;
+        }
+        f.open_ms = read_ms + layout_ms;
+        f.detail = QStringLiteral("%1 rows filled into REPTTN and read back in %2 ms, +%3 MB kept (%4 bytes a row); "
+                                  "laid out in %5 ms into %6 pages, %7 items (%8 texts, %9 bytes an item), +%10 MB kept")
+                       .arg(report.rows.size())
+                       .arg(read_ms, 0, 'f', 0)
+                       .arg(mb(kb1 - kb0), 0, 'f', 0)
+                       .arg(report.rows.isEmpty() ? 0 : (kb1 - kb0) * 1024 / report.rows.size())
+                       .arg(layout_ms, 0, 'f', 0)
+                       .arg(doc.pages.size())
+                       .arg(items)
+                       .arg(texts)
+                       .arg(items ? (kb2 - kb1) * 1024 / items : 0)
+                       .arg(mb(kb2 - kb1), 0, 'f', 0);
     } else {
         out << "unknown case " << what << Qt::endl;
         return 1;
@@ -354,7 +420,7 @@ int main(int argc, char **argv)
 
     try {
         if (cli.isSet(measure_opt))
-            return measure(cli.value(measure_opt), cli.value(database_opt));
+            return measure_case(cli.value(measure_opt), cli.value(database_opt));
 
         QTemporaryDir dir;
         QString path = cli.value(database_opt);
