@@ -34,7 +34,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <optional>
+
+#include <time.h>
 
 using namespace zire;
 
@@ -171,32 +172,60 @@ qint32 big_task(Database &db) { return db.scalar(QStringLiteral("select max(NUMT
 
 // --- one case, in a process of its own ---------------------------------------------------------
 
+// A span of the clock and of this process's processor time, every thread (the
+// embedded engine's and the report's worker too): on a machine shared with
+// others the processor time moves less than the clock does.
+struct Span {
+    double ms = -1, cpu_ms = -1;
+};
+
+double cpu_ms_now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+class Clock {
+public:
+    void start()
+    {
+        timer_.start();
+        cpu_ = cpu_ms_now();
+    }
+    Span elapsed() const { return {timer_.nsecsElapsed() / 1e6, cpu_ms_now() - cpu_}; }
+
+private:
+    QElapsedTimer timer_;
+    double cpu_ = 0;
+};
+
 struct Figure {
-    double open_ms = -1;
+    Span open;
     QString detail;
 };
 
 // The window named `window` opened by the menu item `item`; `drive` runs when
-// it shows and returns the time at which it is shown and filled.
-double open_by_menu(MainWindow &main, ui::Capture &capture, const QString &item, const QString &window,
-                    const std::function<void(QDialog &, QElapsedTimer &, double &)> &drive)
+// it shows and sets the span to the moment it is shown and filled.
+Span open_by_menu(MainWindow &main, ui::Capture &capture, const QString &item, const QString &window,
+                  const std::function<void(QDialog &, Clock &, Span &)> &drive)
 {
-    QElapsedTimer t;
-    double ms = -1;
-    capture.script(window, [&](QDialog &d) { drive(d, t, ms); });
+    Clock t;
+    Span span;
+    capture.script(window, [&](QDialog &d) { drive(d, t, span); });
     QAction *action = main.findChild<QAction *>(item);
     if (!action)
-        return -1;
+        return {};
     t.start();
     action->trigger();
-    return ms;
+    return span;
 }
 
 // What the screen shows, drawn: a window is open when it is painted.
-double painted(QWidget &w, const QElapsedTimer &t)
+Span painted(QWidget &w, const Clock &t)
 {
     w.grab();
-    return t.nsecsElapsed() / 1e6;
+    return t.elapsed();
 }
 
 int measure_case(const QString &what, const QString &database)
@@ -216,27 +245,27 @@ int measure_case(const QString &what, const QString &database)
     ui::Capture capture; // no port on COM1: its message is recorded, not shown
     Figure f;
     const qint64 before_kb = status_kb("VmRSS");
-    QElapsedTimer t;
+    Clock t;
     t.start();
     MainWindow main;
     main.show();
     main.start();
     QCoreApplication::processEvents();
-    const double startup_ms = painted(main, t);
+    const Span startup = painted(main, t);
     const qint64 started_kb = status_kb("VmRSS");
     const QDate today = QDate::currentDate();
 
     if (what == QLatin1String("startup")) {
-        f.open_ms = startup_ms;
+        f.open = startup;
         f.detail = QStringLiteral("RSS %1 MB before the main window").arg(mb(before_kb), 0, 'f', 0);
     } else if (what == QLatin1String("task-list")) {
         // "Просмотр": yesterday and today, then the period set to the whole year.
         int tasks = 0, cars = 0;
-        double first_ms = 0;
-        f.open_ms = open_by_menu(main, capture, QStringLiteral("N_viewt"), QStringLiteral("TF_editTC"),
-                                 [&](QDialog &d, QElapsedTimer &timer, double &ms) {
+        Span first;
+        f.open = open_by_menu(main, capture, QStringLiteral("N_viewt"), QStringLiteral("TF_editTC"),
+                                 [&](QDialog &d, Clock &timer, Span &ms) {
                                      auto &w = static_cast<tasks::TaskListWindow &>(d);
-                                     first_ms = painted(w, timer);
+                                     first = painted(w, timer);
                                      w.fromDate->setDate(today.addYears(-1));
                                      ms = painted(w, timer);
                                      tasks = w.taskList->rowCount();
@@ -245,30 +274,30 @@ int measure_case(const QString &what, const QString &database)
         f.detail = QStringLiteral("%1 tasks listed, %2 cars of the current one; the two days' list %3 ms")
                        .arg(tasks)
                        .arg(cars)
-                       .arg(first_ms, 0, 'f', 0);
+                       .arg(first.ms, 0, 'f', 0);
     } else if (what == QLatin1String("correction")) {
         int tasks = 0, cars = 0;
-        double filter_ms = 0, last_ms = 0;
-        f.open_ms = open_by_menu(main, capture, QStringLiteral("N_vvplot"), QStringLiteral("TF_vvplot"),
-                                 [&](QDialog &d, QElapsedTimer &timer, double &ms) {
+        Span filter, last;
+        f.open = open_by_menu(main, capture, QStringLiteral("N_vvplot"), QStringLiteral("TF_vvplot"),
+                                 [&](QDialog &d, Clock &timer, Span &ms) {
                                      auto &w = static_cast<measure::CorrectionWindow &>(d);
                                      ms = painted(w, timer);
                                      tasks = w.taskList->rowCount();
                                      // The last task, then a tank car's number typed into the filter.
-                                     QElapsedTimer step;
+                                     Clock step;
                                      step.start();
                                      w.taskList->goLast();
                                      w.openCurrentTask();
-                                     last_ms = painted(w, step);
+                                     last = painted(w, step);
                                      step.start();
                                      w.filterEdit->setText(QStringLiteral("0"));
-                                     filter_ms = painted(w, step);
+                                     filter = painted(w, step);
                                      cars = w.carList->rowCount();
                                  });
         f.detail = QStringLiteral("%1 completed tasks listed; the last task %2 ms, a filter typed %3 ms (%4 cars)")
                        .arg(tasks)
-                       .arg(last_ms, 0, 'f', 0)
-                       .arg(filter_ms, 0, 'f', 0)
+                       .arg(last.ms, 0, 'f', 0)
+                       .arg(filter.ms, 0, 'f', 0)
                        .arg(cars);
     } else if (what == QLatin1String("act") || what == QLatin1String("act-archive")) {
         // "Акт приемки": current data over yesterday and today with the big task
@@ -283,22 +312,22 @@ int measure_case(const QString &what, const QString &database)
                           .toInt()
                     : big_task(db);
         int tasks = 0, details = 0, rows = 0, pages = 0;
-        double window_ms = -1, details_ms = -1, act_ms = -1;
+        Span window, details_shown, act;
         open_by_menu(main, capture, QStringLiteral("N_akt"), QStringLiteral("TF_repaktpriem"),
-                     [&](QDialog &d, QElapsedTimer &timer, double &) {
+                     [&](QDialog &d, Clock &timer, Span &) {
                          auto &w = static_cast<reports::ActWindow &>(d);
                          if (archive) {
                              w.fromDate->setDate(day.addDays(-1));
                              w.toDate->setDate(day);
                              w.archiveData->click();
                          }
-                         window_ms = painted(w, timer);
+                         window = painted(w, timer);
                          tasks = w.taskList->rowCount();
                          if (!w.taskList->locate(QStringLiteral("NUMTTN"), task))
                              return;
                          w.reopenConsignments();
                          capture.script(QStringLiteral("TF_viewakt"), [&](QDialog &v) {
-                             details_ms = painted(v, timer);
+                             details_shown = painted(v, timer);
                              details = reports::waybill_cars_window()->carList->rowCount();
                          });
                          timer.start();
@@ -306,22 +335,26 @@ int measure_case(const QString &what, const QString &database)
                          capture.script(QStringLiteral("TF_aktpriem"), [&](QDialog &preview) {
                              auto &p = static_cast<reports::PreviewWindow &>(preview);
                              p.pages->viewport()->grab();
-                             act_ms = painted(p, timer);
+                             act = painted(p, timer);
                              pages = int(p.document().pages.size());
                          });
                          timer.start();
                          w.printButton->click();
                          rows = db.scalar(QStringLiteral("select count(*) from REPAKTP")).toInt();
                      });
-        f.open_ms = std::min({window_ms, details_ms, act_ms}) < 0 ? -1 : std::max({window_ms, details_ms, act_ms});
+        // A window that never showed fails the case; otherwise the slowest counts.
+        if (window.ms >= 0 && details_shown.ms >= 0 && act.ms >= 0)
+            for (const Span &span : {window, details_shown, act})
+                if (span.ms > f.open.ms)
+                    f.open = span;
         f.detail = QStringLiteral("the window %1 ms with %2 tasks; \"Подробнее\" %3 ms (%4 cars of the waybill); "
                                   "the act of task %5 %6 ms: %7 tank cars, %8 pages")
-                       .arg(window_ms, 0, 'f', 0)
+                       .arg(window.ms, 0, 'f', 0)
                        .arg(tasks)
-                       .arg(details_ms, 0, 'f', 0)
+                       .arg(details_shown.ms, 0, 'f', 0)
                        .arg(details)
                        .arg(task)
-                       .arg(act_ms, 0, 'f', 0)
+                       .arg(act.ms, 0, 'f', 0)
                        .arg(rows)
                        .arg(pages);
     } else if (what == QLatin1String("report") || what == QLatin1String("report-archive")) {
@@ -330,8 +363,8 @@ int measure_case(const QString &what, const QString &database)
         const bool archive = what == QLatin1String("report-archive");
         const QDate to = archive ? today.addYears(-1).addDays(-1) : today;
         int pages = 0;
-        f.open_ms = open_by_menu(main, capture, QStringLiteral("N_repttn"), QStringLiteral("TF_repTTN"),
-                                 [&](QDialog &d, QElapsedTimer &timer, double &ms) {
+        f.open = open_by_menu(main, capture, QStringLiteral("N_repttn"), QStringLiteral("TF_repTTN"),
+                                 [&](QDialog &d, Clock &timer, Span &ms) {
                                      auto &w = static_cast<reports::TaskReportWindow &>(d);
                                      w.fromDate->setDate(to.addYears(-1));
                                      w.toDate->setDate(to);
@@ -349,16 +382,16 @@ int measure_case(const QString &what, const QString &database)
     } else if (what == QLatin1String("report-stages")) {
         // The same year's report taken apart, in this thread: the rows read back
         // from REPTTN, then the whole document laid out, each with the memory it keeps.
-        QElapsedTimer step;
+        Clock step;
         step.start();
         const qint64 kb0 = status_kb("VmRSS");
         const reports::TaskReport report =
             reports::prepare_task_report(reports::Source::Current, today.addYears(-1), today);
-        const double read_ms = step.nsecsElapsed() / 1e6;
+        const Span read = step.elapsed();
         const qint64 kb1 = status_kb("VmRSS");
         step.start();
         const reports::Document doc = reports::task_report_document(report);
-        const double layout_ms = step.nsecsElapsed() / 1e6;
+        const Span layout = step.elapsed();
         const qint64 kb2 = status_kb("VmRSS");
         qint64 items = 0, texts = 0;
         for (const reports::Page &page : doc.pages) {
@@ -366,14 +399,14 @@ int measure_case(const QString &what, const QString &database)
             for (const reports::Item &item : page.items)
                 texts += item.kind == reports::Item::Kind::Text;
         }
-        f.open_ms = read_ms + layout_ms;
+        f.open = {read.ms + layout.ms, read.cpu_ms + layout.cpu_ms};
         f.detail = QStringLiteral("%1 rows filled into REPTTN and read back in %2 ms, +%3 MB kept (%4 bytes a row); "
                                   "laid out in %5 ms into %6 pages, %7 items (%8 texts, %9 bytes an item), +%10 MB kept")
                        .arg(report.rows.size())
-                       .arg(read_ms, 0, 'f', 0)
+                       .arg(read.ms, 0, 'f', 0)
                        .arg(mb(kb1 - kb0), 0, 'f', 0)
                        .arg(report.rows.isEmpty() ? 0 : (kb1 - kb0) * 1024 / report.rows.size())
-                       .arg(layout_ms, 0, 'f', 0)
+                       .arg(layout.ms, 0, 'f', 0)
                        .arg(doc.pages.size())
                        .arg(items)
                        .arg(texts)
@@ -386,7 +419,7 @@ int measure_case(const QString &what, const QString &database)
     main.finish();
     const QStringList unexpected = capture.unexpected;
     // One line for the bench that started this process: figures first, then words.
-    out << "result " << f.open_ms << ' ' << status_kb("VmHWM") << ' ' << started_kb << ' ' << f.detail;
+    out << "result " << f.open.ms << ' ' << f.open.cpu_ms << ' ' << status_kb("VmHWM") << ' ' << started_kb << ' ' << f.detail;
     if (!unexpected.isEmpty())
         out << "; unexpected: " << unexpected.join(QStringLiteral(", "));
     out << Qt::endl;
@@ -411,7 +444,7 @@ int main(int argc, char **argv)
         QStringLiteral("path"));
     const QCommandLineOption keep_opt(QStringLiteral("keep"), QStringLiteral("Keep the database made and print its path."));
     const QCommandLineOption measure_opt(QStringLiteral("measure"),
-                                         QStringLiteral("Measure one case in this process: %1.").arg(cases.join(QStringLiteral(", "))),
+                                         QStringLiteral("Measure one case in this process: %1 or report-stages.").arg(cases.join(QStringLiteral(", "))),
                                          QStringLiteral("case"));
     const QCommandLineOption only_opt(QStringLiteral("case"), QStringLiteral("Measure only this case (repeatable)."),
                                       QStringLiteral("case"));
@@ -479,17 +512,18 @@ int main(int argc, char **argv)
                 if (line.startsWith(QLatin1String("result ")))
                     result = line;
             const QStringList parts = result.split(QLatin1Char(' '));
-            if (parts.size() < 4) {
+            if (parts.size() < 5) {
                 out << c << ": no result" << Qt::endl;
                 met = false;
                 continue;
             }
-            const double ms = parts[1].toDouble(), peak = mb(parts[2].toLongLong()), started = mb(parts[3].toLongLong());
+            const double ms = parts[1].toDouble(), cpu = parts[2].toDouble();
+            const double peak = mb(parts[3].toLongLong()), started = mb(parts[4].toLongLong());
             const bool ok = ms >= 0 && ms <= open_goal_ms && peak <= rss_goal_mb;
             met = met && ok;
-            out << c << ": open " << qRound(ms) << " ms, peak RSS " << qRound(peak) << " MB ("
+            out << c << ": open " << qRound(ms) << " ms (" << qRound(cpu) << " ms of processor time), peak RSS " << qRound(peak) << " MB ("
                 << qRound(started) << " MB after start-up) " << (ok ? "ok" : "OVER GOAL") << "; "
-                << parts.mid(4).join(QLatin1Char(' ')) << Qt::endl;
+                << parts.mid(5).join(QLatin1Char(' ')) << Qt::endl;
         }
         out << "goals: Zire never above " << rss_goal_mb << " MB, no window slower to open than " << open_goal_ms
             << " ms: " << (met ? "met" : "NOT met") << "; load average " << bench::load_average() << Qt::endl;
