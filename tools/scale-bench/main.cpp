@@ -400,13 +400,13 @@ int measure_case(const QString &what, const QString &database)
                 texts += item.kind == reports::Item::Kind::Text;
         }
         f.open = {read.ms + layout.ms, read.cpu_ms + layout.cpu_ms};
-        f.detail = QStringLiteral("%1 rows filled into REPTTN and read back in %2 ms, +%3 MB kept (%4 bytes a row); "
-                                  "laid out in %5 ms into %6 pages, %7 items (%8 texts, %9 bytes an item), +%10 MB kept")
+        f.detail = QStringLiteral("%1 rows filled into REPTTN and read back in %2, +%3 MB kept (%4 bytes a row); "
+                                  "laid out in %5 into %6 pages, %7 items (%8 texts, %9 bytes an item), +%10 MB kept")
                        .arg(report.rows.size())
-                       .arg(read.ms, 0, 'f', 0)
+                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)").arg(read.ms, 0, 'f', 0).arg(read.cpu_ms, 0, 'f', 0))
                        .arg(mb(kb1 - kb0), 0, 'f', 0)
                        .arg(report.rows.isEmpty() ? 0 : (kb1 - kb0) * 1024 / report.rows.size())
-                       .arg(layout.ms, 0, 'f', 0)
+                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)").arg(layout.ms, 0, 'f', 0).arg(layout.cpu_ms, 0, 'f', 0))
                        .arg(doc.pages.size())
                        .arg(items)
                        .arg(texts)
