@@ -39,7 +39,8 @@
 
 using namespace zire;
 
-namespace {
+namespace
+{
 
 QTextStream out(stdout);
 
@@ -52,8 +53,8 @@ constexpr int tasks_per_statement = 500;
 
 constexpr double rss_goal_mb = 250, open_goal_ms = 2000;
 
-const QStringList cases{QStringLiteral("startup"),     QStringLiteral("task-list"), QStringLiteral("correction"),
-                        QStringLiteral("act"),         QStringLiteral("act-archive"), QStringLiteral("report"),
+const QStringList cases{QStringLiteral("startup"),       QStringLiteral("task-list"),   QStringLiteral("correction"),
+                        QStringLiteral("act"),           QStringLiteral("act-archive"), QStringLiteral("report"),
                         QStringLiteral("report-archive")};
 
 // A field of /proc/self/status, in kB.
@@ -69,7 +70,10 @@ qint64 status_kb(const char *field)
     return -1;
 }
 
-double mb(qint64 kb) { return kb / 1024.0; }
+double mb(qint64 kb)
+{
+    return kb / 1024.0;
+}
 
 QProcessEnvironment login_environment()
 {
@@ -135,8 +139,10 @@ void fill(Database &db, int cars)
              QStringLiteral("insert into POSTAV(KODSEND,NAMESEND,DEL) values(1,'Лукойл',0)"),
              QStringLiteral("insert into POSTAV(KODSEND,NAMESEND,DEL) values(2,'Роснефть',0)"),
              QStringLiteral("insert into POSTAV(KODSEND,NAMESEND,DEL) values(3,'Газпромнефть',0)"),
-             QStringLiteral("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) values('Нефтебаза','ул. Заводская, 1','123-45-67','123-45-68',1)"),
-             QStringLiteral("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) values('Топливная компания','ул. Мира, 5','765-43-21','765-43-22',2)"),
+             QStringLiteral("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) "
+                            "values('Нефтебаза','ул. Заводская, 1','123-45-67','123-45-68',1)"),
+             QStringLiteral("insert into XRAN(NAMEX,ADDR,TEL,FAX,PR) "
+                            "values('Топливная компания','ул. Мира, 5','765-43-21','765-43-22',2)"),
              QStringLiteral("insert into STN values('Сортировочная')"),
              QStringLiteral("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(1,'COM1',1,0,1,0)"),
              QStringLiteral("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(1,1,1,1,0,0,1,0)"),
@@ -163,12 +169,16 @@ void fill(Database &db, int cars)
             out << "  " << last * cars_per_task << " tank cars, " << t.elapsed() / 1000 << " s" << Qt::endl;
     }
     // The big task, read today.
-    db.exec(fill_statement(QStringLiteral("TTN"), QStringLiteral("TTN_TC"), tasks, tasks + 1, big_task_cars, today, 0, 1));
+    db.exec(
+        fill_statement(QStringLiteral("TTN"), QStringLiteral("TTN_TC"), tasks, tasks + 1, big_task_cars, today, 0, 1));
     db.exec(QStringLiteral("delete from NUMTTN"));
     db.exec(QStringLiteral("insert into NUMTTN values(%1)").arg(tasks + 2));
 }
 
-qint32 big_task(Database &db) { return db.scalar(QStringLiteral("select max(NUMTTN) from TTN")).toInt(); }
+qint32 big_task(Database &db)
+{
+    return db.scalar(QStringLiteral("select max(NUMTTN) from TTN")).toInt();
+}
 
 // --- one case, in a process of its own ---------------------------------------------------------
 
@@ -186,7 +196,8 @@ double cpu_ms_now()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-class Clock {
+class Clock
+{
 public:
     void start()
     {
@@ -263,14 +274,14 @@ int measure_case(const QString &what, const QString &database)
         int tasks = 0, cars = 0;
         Span first;
         f.open = open_by_menu(main, capture, QStringLiteral("N_viewt"), QStringLiteral("TF_editTC"),
-                                 [&](QDialog &d, Clock &timer, Span &ms) {
-                                     auto &w = static_cast<tasks::TaskListWindow &>(d);
-                                     first = painted(w, timer);
-                                     w.fromDate->setDate(today.addYears(-1));
-                                     ms = painted(w, timer);
-                                     tasks = w.taskList->rowCount();
-                                     cars = w.tankCarList->rowCount();
-                                 });
+                              [&](QDialog &d, Clock &timer, Span &ms) {
+                                  auto &w = static_cast<tasks::TaskListWindow &>(d);
+                                  first = painted(w, timer);
+                                  w.fromDate->setDate(today.addYears(-1));
+                                  ms = painted(w, timer);
+                                  tasks = w.taskList->rowCount();
+                                  cars = w.tankCarList->rowCount();
+                              });
         f.detail = QStringLiteral("%1 tasks listed, %2 cars of the current one; the two days' list %3 ms")
                        .arg(tasks)
                        .arg(cars)
@@ -279,21 +290,21 @@ int measure_case(const QString &what, const QString &database)
         int tasks = 0, cars = 0;
         Span filter, last;
         f.open = open_by_menu(main, capture, QStringLiteral("N_vvplot"), QStringLiteral("TF_vvplot"),
-                                 [&](QDialog &d, Clock &timer, Span &ms) {
-                                     auto &w = static_cast<measure::CorrectionWindow &>(d);
-                                     ms = painted(w, timer);
-                                     tasks = w.taskList->rowCount();
-                                     // The last task, then a tank car's number typed into the filter.
-                                     Clock step;
-                                     step.start();
-                                     w.taskList->goLast();
-                                     w.openCurrentTask();
-                                     last = painted(w, step);
-                                     step.start();
-                                     w.filterEdit->setText(QStringLiteral("0"));
-                                     filter = painted(w, step);
-                                     cars = w.carList->rowCount();
-                                 });
+                              [&](QDialog &d, Clock &timer, Span &ms) {
+                                  auto &w = static_cast<measure::CorrectionWindow &>(d);
+                                  ms = painted(w, timer);
+                                  tasks = w.taskList->rowCount();
+                                  // The last task, then a tank car's number typed into the filter.
+                                  Clock step;
+                                  step.start();
+                                  w.taskList->goLast();
+                                  w.openCurrentTask();
+                                  last = painted(w, step);
+                                  step.start();
+                                  w.filterEdit->setText(QStringLiteral("0"));
+                                  filter = painted(w, step);
+                                  cars = w.carList->rowCount();
+                              });
         f.detail = QStringLiteral("%1 completed tasks listed; the last task %2 ms, a filter typed %3 ms (%4 cars)")
                        .arg(tasks)
                        .arg(last.ms, 0, 'f', 0)
@@ -307,10 +318,10 @@ int measure_case(const QString &what, const QString &database)
         const bool archive = what == QLatin1String("act-archive");
         Database &db = Database::current();
         const QDate day = archive ? db.scalar(QStringLiteral("select max(DATE1) from TTN_Y")).toDate() : today;
-        const qint32 task =
-            archive ? db.scalar(QStringLiteral("select min(NUMTTN) from TTN_Y where DATE1 = :D"), {{QStringLiteral("D"), day}})
-                          .toInt()
-                    : big_task(db);
+        const qint32 task = archive ? db.scalar(QStringLiteral("select min(NUMTTN) from TTN_Y where DATE1 = :D"),
+                                                {{QStringLiteral("D"), day}})
+                                          .toInt()
+                                    : big_task(db);
         int tasks = 0, details = 0, rows = 0, pages = 0;
         Span window, details_shown, act;
         open_by_menu(main, capture, QStringLiteral("N_akt"), QStringLiteral("TF_repaktpriem"),
@@ -364,20 +375,20 @@ int measure_case(const QString &what, const QString &database)
         const QDate to = archive ? today.addYears(-1).addDays(-1) : today;
         int pages = 0;
         f.open = open_by_menu(main, capture, QStringLiteral("N_repttn"), QStringLiteral("TF_repTTN"),
-                                 [&](QDialog &d, Clock &timer, Span &ms) {
-                                     auto &w = static_cast<reports::TaskReportWindow &>(d);
-                                     w.fromDate->setDate(to.addYears(-1));
-                                     w.toDate->setDate(to);
-                                     (archive ? w.archiveData : w.currentData)->click();
-                                     capture.script(QStringLiteral("TF_prrepTTN"), [&](QDialog &preview) {
-                                         auto &p = static_cast<reports::PreviewWindow &>(preview);
-                                         p.pages->viewport()->grab();
-                                         ms = painted(p, timer);
-                                         pages = p.pages->pageCount();
-                                     });
-                                     timer.start(); // from "Печать"
-                                     w.printButton->click();
-                                 });
+                              [&](QDialog &d, Clock &timer, Span &ms) {
+                                  auto &w = static_cast<reports::TaskReportWindow &>(d);
+                                  w.fromDate->setDate(to.addYears(-1));
+                                  w.toDate->setDate(to);
+                                  (archive ? w.archiveData : w.currentData)->click();
+                                  capture.script(QStringLiteral("TF_prrepTTN"), [&](QDialog &preview) {
+                                      auto &p = static_cast<reports::PreviewWindow &>(preview);
+                                      p.pages->viewport()->grab();
+                                      ms = painted(p, timer);
+                                      pages = p.pages->pageCount();
+                                  });
+                                  timer.start(); // from "Печать"
+                                  w.printButton->click();
+                              });
         f.detail = QStringLiteral("%1 pages").arg(pages);
     } else if (what == QLatin1String("report-stages")) {
         // The same year's report taken apart, in this thread: the rows read back
@@ -403,10 +414,14 @@ int measure_case(const QString &what, const QString &database)
         f.detail = QStringLiteral("%1 rows filled into REPTTN and read back in %2, +%3 MB kept (%4 bytes a row); "
                                   "laid out in %5 into %6 pages, %7 items (%8 texts, %9 bytes an item), +%10 MB kept")
                        .arg(report.rows.size())
-                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)").arg(read.ms, 0, 'f', 0).arg(read.cpu_ms, 0, 'f', 0))
+                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)")
+                                .arg(read.ms, 0, 'f', 0)
+                                .arg(read.cpu_ms, 0, 'f', 0))
                        .arg(mb(kb1 - kb0), 0, 'f', 0)
                        .arg(report.rows.isEmpty() ? 0 : (kb1 - kb0) * 1024 / report.rows.size())
-                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)").arg(layout.ms, 0, 'f', 0).arg(layout.cpu_ms, 0, 'f', 0))
+                       .arg(QStringLiteral("%1 ms (%2 ms of processor time)")
+                                .arg(layout.ms, 0, 'f', 0)
+                                .arg(layout.cpu_ms, 0, 'f', 0))
                        .arg(doc.pages.size())
                        .arg(items)
                        .arg(texts)
@@ -419,7 +434,8 @@ int measure_case(const QString &what, const QString &database)
     main.finish();
     const QStringList unexpected = capture.unexpected;
     // One line for the bench that started this process: figures first, then words.
-    out << "result " << f.open.ms << ' ' << f.open.cpu_ms << ' ' << status_kb("VmHWM") << ' ' << started_kb << ' ' << f.detail;
+    out << "result " << f.open.ms << ' ' << f.open.cpu_ms << ' ' << status_kb("VmHWM") << ' ' << started_kb << ' '
+        << f.detail;
     if (!unexpected.isEmpty())
         out << "; unexpected: " << unexpected.join(QStringLiteral(", "));
     out << Qt::endl;
@@ -434,18 +450,20 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral(
-        "Times Zire's start-up and windows over ten years of a busy depot, each with its peak RSS."));
+    cli.setApplicationDescription(
+        QStringLiteral("Times Zire's start-up and windows over ten years of a busy depot, each with its peak RSS."));
     cli.addHelpOption();
     const QCommandLineOption cars_opt(QStringLiteral("cars"), QStringLiteral("Tank cars to make (default 1000000)."),
                                       QStringLiteral("n"), QStringLiteral("1000000"));
     const QCommandLineOption database_opt(
         QStringLiteral("database"), QStringLiteral("The database: reused when it exists, else made there and kept."),
         QStringLiteral("path"));
-    const QCommandLineOption keep_opt(QStringLiteral("keep"), QStringLiteral("Keep the database made and print its path."));
-    const QCommandLineOption measure_opt(QStringLiteral("measure"),
-                                         QStringLiteral("Measure one case in this process: %1 or report-stages.").arg(cases.join(QStringLiteral(", "))),
-                                         QStringLiteral("case"));
+    const QCommandLineOption keep_opt(QStringLiteral("keep"),
+                                      QStringLiteral("Keep the database made and print its path."));
+    const QCommandLineOption measure_opt(
+        QStringLiteral("measure"),
+        QStringLiteral("Measure one case in this process: %1 or report-stages.").arg(cases.join(QStringLiteral(", "))),
+        QStringLiteral("case"));
     const QCommandLineOption only_opt(QStringLiteral("case"), QStringLiteral("Measure only this case (repeatable)."),
                                       QStringLiteral("case"));
     cli.addOptions({cars_opt, database_opt, keep_opt, measure_opt, only_opt});
@@ -491,8 +509,8 @@ int main(int argc, char **argv)
             return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toLongLong();
         };
         out << "current: " << count("TTN") << " tasks, " << count("TTN_TC") << " tank cars; archive: " << count("TTN_Y")
-            << " tasks, " << count("TTN_TCY") << " tank cars; file " << QFileInfo(path).size() / (1024 * 1024)
-            << " MB" << Qt::endl;
+            << " tasks, " << count("TTN_TCY") << " tank cars; file " << QFileInfo(path).size() / (1024 * 1024) << " MB"
+            << Qt::endl;
         db.close();
 
         const QStringList chosen = cli.isSet(only_opt) ? cli.values(only_opt) : cases;
@@ -521,9 +539,9 @@ int main(int argc, char **argv)
             const double peak = mb(parts[3].toLongLong()), started = mb(parts[4].toLongLong());
             const bool ok = ms >= 0 && ms <= open_goal_ms && peak <= rss_goal_mb;
             met = met && ok;
-            out << c << ": open " << qRound(ms) << " ms (" << qRound(cpu) << " ms of processor time), peak RSS " << qRound(peak) << " MB ("
-                << qRound(started) << " MB after start-up) " << (ok ? "ok" : "OVER GOAL") << "; "
-                << parts.mid(5).join(QLatin1Char(' ')) << Qt::endl;
+            out << c << ": open " << qRound(ms) << " ms (" << qRound(cpu) << " ms of processor time), peak RSS "
+                << qRound(peak) << " MB (" << qRound(started) << " MB after start-up) " << (ok ? "ok" : "OVER GOAL")
+                << "; " << parts.mid(5).join(QLatin1Char(' ')) << Qt::endl;
         }
         out << "goals: Zire never above " << rss_goal_mb << " MB, no window slower to open than " << open_goal_ms
             << " ms: " << (met ? "met" : "NOT met") << "; load average " << bench::load_average() << Qt::endl;
