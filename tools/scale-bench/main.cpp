@@ -1,9 +1,9 @@
 // zire-scale-bench: Zire over ten years of a busy depot, about a million tank
 // cars in the current and archive tables. Start-up, the task list over a year,
-// the correction window, the acceptance act of a big task and the report on a
-// year's completed tasks are each timed from the menu item to the window shown
-// and filled, each in a fresh process of this bench, so that each peak RSS is
-// that case's own.
+// the correction window, the acceptance act of a day and the report on a
+// year's completed tasks (those two from the current tables and from the
+// archive) are each timed from the menu item to the window shown and filled,
+// each in a fresh process of this bench, so that each peak RSS is that case's own.
 #include "../bench/machine_load.h"
 #include "act_windows.h"
 #include "correction_window.h"
@@ -39,8 +39,7 @@
 
 using namespace zire;
 
-namespace
-{
+namespace {
 
 QTextStream out(stdout);
 
