@@ -75,6 +75,14 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
                 return QString();
             return v.typeId() == QMetaType::Double ? general_number(v.toDouble(), 6) : v.toString();
         };
+        // Rows of a task repeat its number, kind, operator and product, and
+        // often the time, type and figures: such a text is shared with the row
+        // before rather than held once a row, by the rows and the pages alike.
+        static constexpr QString ReportRow::*texts[] = {
+            &ReportRow::time, &ReportRow::task, &ReportRow::kind, &ReportRow::fio,      &ReportRow::product,
+            &ReportRow::car,  &ReportRow::car_type, &ReportRow::hf, &ReportRow::t,    &ReportRow::p,
+            &ReportRow::v,    &ReportRow::m,    &ReportRow::pog_proc, &ReportRow::pog_m};
+        ReportRow before;
         QVector<ReportRow> batch;
         while (q.next()) {
             ReportRow r;
@@ -95,6 +103,10 @@ TaskReport prepare_task_report(Source source, const QDate &from, const QDate &to
             r.pog_m = number(14);
             r.volume = q.value(11).toDouble();
             r.mass = q.value(12).toDouble();
+            for (QString ReportRow::*text : texts)
+                if (r.*text == before.*text)
+                    r.*text = before.*text;
+            before = r;
             if (!batches) {
                 report.rows.append(std::move(r));
                 continue;

@@ -86,6 +86,12 @@ TEST(TaskReportStore, RepttnHoldsEveryCarOfTheCompletedTasksOfThePeriod)
     // The measurement's date and time, the kind as a word (empty for 5), the
     // product cut to 30 characters, numbers rounded to REPTTN's decimals.
     EXPECT_EQ(row_texts(report), expected_rows());
+    // A year of rows holds a task's repeated texts once: the second car of
+    // task 7 shares them with the first.
+    ASSERT_GE(report.rows.size(), 2);
+    EXPECT_EQ(report.rows[1].task.constData(), report.rows[0].task.constData());
+    EXPECT_EQ(report.rows[1].product.constData(), report.rows[0].product.constData());
+    EXPECT_NE(report.rows[1].hf.constData(), report.rows[0].hf.constData()) << "texts that differ stay their own";
     EXPECT_EQ(dump("select NUMTTN,KOL_TC,TIP_BD,NAMENP,char_length(NAMENP),NUM_TC,cast(V as varchar(20)),"
                    "cast(POG_PROC as varchar(20)) from REPTTN order by NUMTTN,NUM_TC"),
               (QStringList{"7|2|Стандартная|Бензин АИ-92|12|00000011|0.0|0.00",
