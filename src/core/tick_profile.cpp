@@ -23,8 +23,10 @@ void restart()
 
 void mark(const char *step)
 {
-    if (recorder_)
-        recorder_(step, clock_.nsecsElapsed()), clock_.restart();
+    if (!recorder_)
+        return;
+    recorder_(step, clock_.nsecsElapsed());
+    clock_.restart();
 }
 
 } // namespace zire::tick_profile

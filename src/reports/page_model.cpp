@@ -301,10 +301,13 @@ bool continues(const Item &run, const Item &i)
 }
 
 // Whether an item drawn after the run's end would be drawn under the run's
-// continuation: it reaches below the run's end within its columns.
+// continuation: it reaches below the run's end within its columns. A rule
+// counts with its pen (0.2 mm, square ends).
 bool reaches_under(const Item &run, const Item &i)
 {
-    const QRectF r = i.rect.normalized();
+    QRectF r = i.rect.normalized();
+    if (i.kind == Item::Kind::Line)
+        r.adjust(-0.1, -0.1, 0.1, 0.1);
     return r.left() < run.rect.right() - same_mm && r.right() > run.rect.left() + same_mm
            && r.bottom() > run.rect.bottom() + same_mm;
 }
@@ -317,15 +320,19 @@ void join_runs(QVector<Item> &items)
     out.reserve(items.size());
     QVector<qsizetype> open; // runs in `out` that may still grow
     for (Item &i : items) {
-        if (may_run(i)) {
-            const auto run = std::find_if(open.begin(), open.end(), [&](qsizetype k) { return continues(out[k], i); });
-            if (run != open.end()) {
-                out[*run].rect.setBottom(i.rect.bottom());
-                continue;
-            }
-        }
-        open.erase(std::remove_if(open.begin(), open.end(), [&](qsizetype k) { return reaches_under(out[k], i); }),
+        const auto run = may_run(i) ? std::find_if(open.begin(), open.end(),
+                                                   [&](qsizetype k) { return continues(out[k], i); })
+                                    : open.end();
+        const qsizetype joined = run != open.end() ? *run : -1;
+        // Any other run this item lies under may grow no further: its next
+        // piece would come to lie under this one.
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](qsizetype k) { return k != joined && reaches_under(out[k], i); }),
                    open.end());
+        if (joined >= 0) {
+            out[joined].rect.setBottom(i.rect.bottom());
+            continue;
+        }
         const bool runs = may_run(i);
         out.append(std::move(i));
         if (runs)

@@ -104,14 +104,15 @@ private:
     QColor background_;
 };
 
-// Places bands one below the other and starts a new page when the next band
-// does not fit; every new page first gets its page-start bands.
 // A column's fill running down band after band becomes one item wherever
 // nothing drawn between them lies under its continuation: the page shows the
-// same, and a year's report holds and draws a column's grey once a page
+// same (smoothed drawing loses the faint seams between a row's grey and the
+// next), and a year's report holds and draws a column's grey once a page
 // instead of once a row.
 void join_runs(QVector<Item> &items);
 
+// Places bands one below the other and starts a new page when the next band
+// does not fit; every new page first gets its page-start bands.
 class PageLayout {
 public:
     explicit PageLayout(Document &doc, double width = printable_width, double height = printable_height);

@@ -87,6 +87,7 @@ void RowList::load(const QList<QSqlRecord> &rows)
 {
     const QScopedValueRollback quiet(quiet_, true);
     rows_.clear();
+    rows_.reserve(rows.size());
     model_->removeRows(0, model_->rowCount());
     addRows(rows);
     if (!rows_.isEmpty()) {
@@ -110,7 +111,6 @@ void RowList::append(const QList<QSqlRecord> &rows)
 
 void RowList::addRows(const QList<QSqlRecord> &rows)
 {
-    rows_.reserve(rows_.size() + rows.size());
     for (const QSqlRecord &r : rows) {
         rows_.append(r);
         QList<QStandardItem *> items;

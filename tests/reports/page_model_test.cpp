@@ -122,7 +122,7 @@ TEST(PageModel, AnEmptyDocumentStillHasItsFirstPage)
 }
 
 // Rows of grey columns between framed bands, as the report lays them out.
-TEST(PageModel, FillsAndRulesRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
+TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
 {
     const auto row = [](const QString &text) {
         Band b(4.2);
@@ -180,6 +180,23 @@ TEST(PageModel, FillsAndRulesRunningDownBandsBecomeOneItemAndThePageLooksTheSame
     };
     EXPECT_EQ(drawn(after), drawn(before));
     EXPECT_EQ(after.items.size(), before.items.size() - 6);
+
+    // Two colours in turn down the same column: a piece is never joined to a
+    // run that another colour was drawn over in between.
+    const auto fill = [](double top, Qt::GlobalColor colour) {
+        Item i;
+        i.kind = Item::Kind::Fill;
+        i.rect = QRectF(0, top, 10, 5);
+        i.fill = colour;
+        return i;
+    };
+    Page turns;
+    turns.items = {fill(0, Qt::red), fill(0, Qt::blue), fill(5, Qt::blue), fill(5, Qt::red)};
+    Page joined = turns;
+    join_runs(joined.items);
+    EXPECT_EQ(joined.items.size(), 3);
+    EXPECT_EQ(drawn(joined), drawn(turns));
+    EXPECT_EQ(drawn(joined).pixelColor(20, 30), QColor(Qt::red)) << "the lower half stays red";
 }
 
 TEST(PagePainter, APdfCarriesEveryPageWithItsTextsWhereTheyStand)

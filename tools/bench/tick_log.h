@@ -18,6 +18,7 @@
 #include <map>
 #include <utility>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,9 +114,15 @@ class BusyLoops {
 public:
     explicit BusyLoops(int count)
     {
+        const pid_t parent = getpid();
         for (int i = 0; i < count; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // Ends with the bench however it ends: a crash or a kill
+                // must not leave processors busy on a shared machine.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
                 volatile unsigned long n = 0;
                 for (;;)
                     n = static_cast<unsigned long>(n) + 1;
@@ -124,6 +131,7 @@ public:
                 pids_.append(pid);
         }
     }
+    int count() const { return int(pids_.size()); }
     ~BusyLoops()
     {
         for (pid_t pid : pids_) {

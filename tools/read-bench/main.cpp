@@ -127,17 +127,22 @@ int main(int argc, char **argv)
     if (!answer.startsWith("ok measured 99"))
         return fail("the simulator measured nothing");
 
-    std::printf("reading %d records (1 + %d exchanges) from the console simulator, %d busy processes beside\n", cars,
-                cars, busy);
     const bench::BusyLoops loops(busy);
+    std::printf("reading %d records (1 + %d exchanges) from the console simulator, %d busy processes beside\n", cars,
+                cars, loops.count());
     const std::pair<int, int> timers[] = {{200, 800}, {200, 200}};
     for (auto [main_interval, poll_delay] : timers) {
         // The last reading takes the task off the console.
         const bool remove = main_interval == timers[std::size(timers) - 1].first
                             && poll_delay == timers[std::size(timers) - 1].second;
-        db.exec("delete from TTN_TIME_P");
-        db.exec("update TTN_TC set PRIZN_TC=1 where NUMTTN=7");
-        db.exec("update TTN set PRIZN=1 where NUMTTN=7");
+        try {
+            db.exec("delete from TTN_TIME_P");
+            db.exec("update TTN_TC set PRIZN_TC=1 where NUMTTN=7");
+            db.exec("update TTN set PRIZN=1 where NUMTTN=7");
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(e.text()));
+            return 1;
+        }
         settings.main_interval = main_interval;
         settings.poll_delay = poll_delay;
 
@@ -153,14 +158,22 @@ int main(int argc, char **argv)
         QElapsedTimer elapsed;
         elapsed.start();
         window.startReading();
-        if (!wait_for([&] { return !window.readingTimer->isActive() && !window.removalTimer->isActive(); }, 600000))
+        if (!wait_for([&] { return !window.readingTimer->isActive(); }, 600000))
             return fail("the reading did not end");
+        // The pace is the reading's; the removal after it is timed on its own.
         const double seconds = elapsed.nsecsElapsed() / 1e9;
-        const quint64 exchanges = queued_exchange_count() - queued;
+        // The removal's request was queued in the reading's last tick.
+        const quint64 exchanges = queued_exchange_count() - queued - (window.removalTimer->isActive() ? 1 : 0);
+        if (!wait_for([&] { return !window.removalTimer->isActive(); }, 60000))
+            return fail("the removal did not end");
+        const double removal = elapsed.nsecsElapsed() / 1e9 - seconds;
         const QString result = capture.messages.join(" / ");
         const double ratio = seconds * 1000 / (double(exchanges) * (main_interval + poll_delay));
-        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f (%s)\n", main_interval, poll_delay, seconds,
+        std::printf("%d/%d ms: elapsed %.2f s, exchanges %llu, ratio %.3f (%s)", main_interval, poll_delay, seconds,
                     static_cast<unsigned long long>(exchanges), ratio, qPrintable(result));
+        if (remove)
+            std::printf("; the removal after it %.2f s", removal);
+        std::printf("\n");
         ticks.print("    ");
         std::printf("    load average %s\n", qPrintable(bench::load_average()));
     }

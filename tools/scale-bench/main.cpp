@@ -69,9 +69,10 @@ qint64 status_kb(const char *field)
     return -1;
 }
 
+// Decimal megabytes, as the goal is written.
 double mb(qint64 kb)
 {
-    return kb / 1024.0;
+    return double(kb) * 1024.0 / 1e6;
 }
 
 QProcessEnvironment login_environment()
@@ -304,6 +305,11 @@ int measure_case(const QString &what, const QString &database)
                                   filter = painted(w, step);
                                   cars = w.carList->rowCount();
                               });
+        // The slowest of the three counts, as in the act's case.
+        if (f.open.ms >= 0 && last.ms >= 0 && filter.ms >= 0)
+            for (const Span &span : {last, filter})
+                if (span.ms > f.open.ms)
+                    f.open = span;
         f.detail = QStringLiteral("%1 completed tasks listed; the last task %2 ms, a filter typed %3 ms (%4 cars)")
                        .arg(tasks)
                        .arg(last.ms, 0, 'f', 0)
@@ -488,16 +494,21 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             const QString bin = QCoreApplication::applicationDirPath();
-            if (!run_tool(bin + QStringLiteral("/zire-setup"), {QStringLiteral("--database"), path}))
+            // Made under another name and renamed once whole: a run that dies
+            // midway leaves no half-filled database for the next to reuse.
+            const QString making = path + QStringLiteral(".making");
+            QFile::remove(making);
+            if (!run_tool(bin + QStringLiteral("/zire-setup"), {QStringLiteral("--database"), making}))
                 return 1;
             const double setup_s = t.elapsed() / 1000.0;
             // No disk sync per page while filling: the file is worthless if this run dies anyway.
-            if (!run_tool(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), path}))
+            if (!run_tool(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), making}))
                 return 1;
-            db.open(path, {});
+            db.open(making, {});
             fill(db, cars);
             db.close();
-            if (!run_tool(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("sync"), path}))
+            if (!run_tool(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("sync"), making})
+                || !QFile::rename(making, path))
                 return 1;
             out << "made in " << t.elapsed() / 1000.0 << " s (set-up " << setup_s << " s)" << Qt::endl;
         }
@@ -508,7 +519,7 @@ int main(int argc, char **argv)
             return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toLongLong();
         };
         out << "current: " << count("TTN") << " tasks, " << count("TTN_TC") << " tank cars; archive: " << count("TTN_Y")
-            << " tasks, " << count("TTN_TCY") << " tank cars; file " << QFileInfo(path).size() / (1024 * 1024) << " MB"
+            << " tasks, " << count("TTN_TCY") << " tank cars; file " << QFileInfo(path).size() / 1000000 << " MB"
             << Qt::endl;
         db.close();
 
@@ -536,7 +547,9 @@ int main(int argc, char **argv)
             }
             const double ms = parts[1].toDouble(), cpu = parts[2].toDouble();
             const double peak = mb(parts[3].toLongLong()), started = mb(parts[4].toLongLong());
-            const bool ok = ms >= 0 && ms <= open_goal_ms && peak <= rss_goal_mb;
+            // The stages of the report are no window: only their memory is held to the goal.
+            const bool ok = ms >= 0 && (ms <= open_goal_ms || c == QLatin1String("report-stages")) && peak >= 0
+                            && peak <= rss_goal_mb;
             met = met && ok;
             out << c << ": open " << qRound(ms) << " ms (" << qRound(cpu) << " ms of processor time), peak RSS "
                 << qRound(peak) << " MB (" << qRound(started) << " MB after start-up) " << (ok ? "ok" : "OVER GOAL")

@@ -98,10 +98,10 @@ int main(int argc, char **argv)
     for (ExchangeRunner *r : {window.questionRunner, window.recordRunner})
         QObject::connect(r, &ExchangeRunner::finished, [&exchanges] { ++exchanges; });
 
+    const bench::BusyLoops loops(busy);
     std::printf("Writing a task of %d tank cars into the console simulator (%d exchanges when none fails), "
                 "%d busy processes beside.\n",
-                cars, cars + 2, busy);
-    const bench::BusyLoops loops(busy);
+                cars, cars + 2, loops.count());
     int task = 0;
     bool all_met = true;
     for (const QString &pair : cli.value(timers_opt).split(',', Qt::SkipEmptyParts)) {
