@@ -338,6 +338,9 @@ void join_runs(QVector<Item> &items)
         if (runs)
             open.append(out.size() - 1);
     }
+    // The page keeps only what it holds: room for the items joined away
+    // would stay allocated as long as the document.
+    out.squeeze();
     items = std::move(out);
 }
 
