@@ -1,10 +1,12 @@
-// What the benches print beside their figures about the machine they ran on.
+// What the benches print beside their figures about the machine they ran on,
+// and the processor time they set beside the clock's.
 #pragma once
 
 #include <QFile>
 #include <QString>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace zire::bench {
 
@@ -24,6 +26,15 @@ inline double children_cpu_seconds()
     getrusage(RUSAGE_CHILDREN, &used);
     return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
            double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds of this process, every thread (the embedded engine's too):
+// on a machine shared with others they move less than the clock does.
+inline double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace zire::bench

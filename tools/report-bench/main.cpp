@@ -1,6 +1,7 @@
 // zire-report-bench: a year's report on completed tasks, from "Печать" to the
 // preview's first page and to a whole PDF, and a year's archiving, each against the raw
 // statements run through isql-fb on the same database.
+#include "../bench/login_environment.h"
 #include "../bench/machine_load.h"
 #include "archive_store.h"
 #include "database.h"
@@ -25,10 +26,9 @@
 #include <algorithm>
 #include <vector>
 
-#include <time.h>
-
 using namespace zire;
 using zire::bench::children_cpu_seconds;
+using zire::bench::process_cpu_seconds;
 using namespace zire::reports;
 
 namespace {
@@ -69,15 +69,6 @@ void fill_year(Database &db, int tasks, int per_task)
                 .arg(per_task));
 }
 
-// CPU seconds of this process, every thread (the embedded engine's too): on
-// a machine shared with others they move less than the clock does.
-double cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
 // Seconds an isql-fb run of `script` takes on the database, connection included.
 double isql_seconds(const QString &database, const QString &script, QString *output = nullptr, double *cpu = nullptr)
 {
@@ -93,11 +84,7 @@ double isql_seconds(const QString &database, const QString &script, QString *out
     QElapsedTimer t;
     t.start();
     const double cpu_before = children_cpu_seconds();
-    // The login goes by the environment: a command line is visible to every user of the machine.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_USER"), DbCredentials{}.user);
-    env.insert(QStringLiteral("ISC_PASSWORD"), DbCredentials{}.password);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(bench::login_environment());
     p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
                                         QStringLiteral("UTF8"), QStringLiteral("-i"), path, database});
     p.waitForFinished(600000);
@@ -174,7 +161,7 @@ int main(int argc, char **argv)
                     auto &preview = static_cast<PreviewWindow &>(d);
                     preview.pages->viewport()->grab(); // drawn as the screen shows it
                     first_page.push_back(t.nsecsElapsed() / 1e9);
-                    first_page_cpu.push_back(cpu_seconds() - cpu);
+                    first_page_cpu.push_back(process_cpu_seconds() - cpu);
                     drawn = int(preview.pages->drawnPages().size());
                     pages = preview.pages->pageCount();
                     QFile::remove(pdf_path); // no question about a file of the run before
@@ -184,29 +171,29 @@ int main(int argc, char **argv)
                     });
                     preview.savePdfAction->trigger();
                     whole_pdf.push_back(t.nsecsElapsed() / 1e9);
-                    whole_pdf_cpu.push_back(cpu_seconds() - cpu);
+                    whole_pdf_cpu.push_back(process_cpu_seconds() - cpu);
                 });
                 t.start();
-                cpu = cpu_seconds();
+                cpu = process_cpu_seconds();
                 w->printButton->click();
             });
             w->showModal();
 
             t.start();
-            cpu = cpu_seconds();
+            cpu = process_cpu_seconds();
             const TaskReport report = prepare_task_report(Source::Current, year_start, year_end);
             fill_read.push_back(t.nsecsElapsed() / 1e9);
-            fill_read_cpu.push_back(cpu_seconds() - cpu);
+            fill_read_cpu.push_back(process_cpu_seconds() - cpu);
             t.start();
-            cpu = cpu_seconds();
+            cpu = process_cpu_seconds();
             const Document doc = task_report_document(report);
             layout.push_back(t.nsecsElapsed() / 1e9);
-            layout_cpu.push_back(cpu_seconds() - cpu);
+            layout_cpu.push_back(process_cpu_seconds() - cpu);
             t.start();
-            cpu = cpu_seconds();
+            cpu = process_cpu_seconds();
             save_pdf(doc, dir.filePath(QStringLiteral("apart.pdf")));
             drawing.push_back(t.nsecsElapsed() / 1e9);
-            drawing_cpu.push_back(cpu_seconds() - cpu);
+            drawing_cpu.push_back(process_cpu_seconds() - cpu);
         }
         const qint64 pdf_size = QFile(pdf_path).size();
         db.close();

@@ -4,6 +4,7 @@
 // year's completed tasks (those two from the current tables and from the
 // archive) are each timed from the menu item to the window shown and filled,
 // each in a fresh process of this bench, so that each peak RSS is that case's own.
+#include "../bench/login_environment.h"
 #include "../bench/machine_load.h"
 #include "act_windows.h"
 #include "correction_window.h"
@@ -34,8 +35,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-
-#include <time.h>
 
 using namespace zire;
 
@@ -75,20 +74,11 @@ double mb(qint64 kb)
     return double(kb) * 1024.0 / 1e6;
 }
 
-QProcessEnvironment login_environment()
-{
-    // The login goes by the environment: a command line is visible to every user of the machine.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_USER"), DbCredentials{}.user);
-    env.insert(QStringLiteral("ISC_PASSWORD"), DbCredentials{}.password);
-    return env;
-}
-
 bool run_tool(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setProcessEnvironment(login_environment());
+    p.setProcessEnvironment(bench::login_environment());
     p.start(program, args);
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         out << program << ' ' << args.join(QLatin1Char(' ')) << " failed: " << p.readAll() << Qt::endl;
@@ -189,12 +179,7 @@ struct Span {
     double ms = -1, cpu_ms = -1;
 };
 
-double cpu_ms_now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+double cpu_ms_now() { return bench::process_cpu_seconds() * 1e3; }
 
 class Clock
 {
