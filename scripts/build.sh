@@ -16,5 +16,10 @@ if command -v ccache >/dev/null; then
   # (this replaces a sloppiness set in ccache.conf for builds made here).
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 fi
-cmake -S . -B "$dir" "${gen[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# -O2 without debugging information: this build is for running and testing,
+# and compiles in two thirds of the time it takes with -g. The sanitized build
+# keeps -g for its reports' stacks; -DCMAKE_BUILD_TYPE=RelWithDebInfo as an
+# argument gives it here too, for a debugger.
+cmake -S . -B "$dir" "${gen[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

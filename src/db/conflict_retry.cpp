@@ -6,26 +6,12 @@
 
 namespace zire {
 
-namespace {
-
-QString error_text(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
-        t = e.driverText() + QLatin1Char('\n') + t;
-    return t.trimmed();
-}
-
-} // namespace
-
 Work::Work(QSqlDatabase c) : c_(std::move(c))
 {
     if (!c_.isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (!c_.transaction())
-        throw DbError(error_text(c_.lastError()));
+        throw DbError(database_error_text(c_.lastError()));
 }
 
 Work::~Work()
@@ -39,11 +25,11 @@ QSqlQuery Work::run(const QString &sql, const QVariantMap &params)
     QSqlQuery q(c_);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(error_text(q.lastError()));
+        throw DbError(database_error_text(q.lastError()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw DbError(error_text(q.lastError()));
+        throw DbError(database_error_text(q.lastError()));
     return q;
 }
 
@@ -60,14 +46,14 @@ Rows Work::rows(const QString &sql, const QVariantMap &params)
 void Work::checkFetched(const QSqlQuery &q)
 {
     if (q.lastError().isValid())
-        throw DbError(error_text(q.lastError()));
+        throw DbError(database_error_text(q.lastError()));
 }
 
 void Work::commit()
 {
     open_ = false;
     if (!c_.commit()) {
-        const DbError e(error_text(c_.lastError()));
+        const DbError e(database_error_text(c_.lastError()));
         if (is_connection_lost(e))
             throw CommitLost(e.text());
         throw e;

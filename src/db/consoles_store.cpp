@@ -5,10 +5,6 @@
 
 namespace zire {
 
-namespace {
-Database &db() { return Database::current(); }
-} // namespace
-
 Console console_of(const QSqlRecord &row)
 {
     Console c;

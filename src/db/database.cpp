@@ -64,7 +64,7 @@ std::optional<QSqlRecord> first_row(const Rows &rows)
     return rows.first();
 }
 
-static QString error_text(const QSqlError &e)
+QString database_error_text(const QSqlError &e)
 {
     QString t = e.databaseText();
     if (t.isEmpty())
@@ -155,7 +155,7 @@ void reopen_lost_connection(QSqlDatabase c)
     // the connection keeps its name, connection string and login.
     c.close();
     if (!c.open())
-        throw DbError(error_text(c.lastError()));
+        throw DbError(database_error_text(c.lastError()));
     count_opening(c.connectionName());
     forget_lost(c.connectionName());
     write_log(QStringLiteral("Соединение с БД ") + c.databaseName() + QStringLiteral(" восстановлено.\n"));
@@ -174,7 +174,7 @@ void Database::open(const QString &database_name, const DbCredentials &credentia
     db.setUserName(credentials.user);
     db.setPassword(credentials.password);
     if (!db.open())
-        throw DbError(error_text(db.lastError()));
+        throw DbError(database_error_text(db.lastError()));
     count_opening(connection_name_);
 }
 
@@ -222,10 +222,10 @@ int Database::exec_once(const QString &sql, const QVariantMap &params)
     {
         QSqlQuery q(connection());
         if (!q.prepare(sql))
-            throw DbError(error_text(q.lastError()));
+            throw DbError(database_error_text(q.lastError()));
         bind_all(q, params);
         if (!q.exec())
-            throw DbError(error_text(q.lastError()));
+            throw DbError(database_error_text(q.lastError()));
         // The driver has no row count for DDL and warns when asked for one.
         static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -248,10 +248,10 @@ Rows Database::select_once(const QString &sql, const QVariantMap &params)
         QSqlQuery q(connection());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(error_text(q.lastError()));
+            throw DbError(database_error_text(q.lastError()));
         bind_all(q, params);
         if (!q.exec())
-            throw DbError(error_text(q.lastError()));
+            throw DbError(database_error_text(q.lastError()));
         rows = read_rows(q);
     }
     tr.commit();
@@ -272,7 +272,7 @@ Rows read_rows(QSqlQuery &q)
         rows.append(row);
     }
     if (q.lastError().isValid())
-        throw DbError(error_text(q.lastError()));
+        throw DbError(database_error_text(q.lastError()));
     return rows;
 }
 
@@ -299,7 +299,7 @@ QStringList Database::columns_once(const QString &table)
         QSqlQuery q(connection());
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("select * from ") + table) || !q.exec())
-            throw DbError(error_text(q.lastError()));
+            throw DbError(database_error_text(q.lastError()));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
             names.append(rec.fieldName(i).toUpper());
@@ -325,7 +325,7 @@ SqlTransaction::SqlTransaction(Database &db) : db_(db.connection())
     if (!db_.isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (!db_.transaction())
-        throw DbError(error_text(db_.lastError()));
+        throw DbError(database_error_text(db_.lastError()));
     open_ = true;
 }
 
@@ -341,7 +341,7 @@ void SqlTransaction::commit()
         return;
     open_ = false;
     if (!db_.commit()) {
-        const DbError e(error_text(db_.lastError()));
+        const DbError e(database_error_text(db_.lastError()));
         if (is_connection_lost(e))
             throw CommitLost(e.text());
         throw e;

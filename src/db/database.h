@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QSqlError;
+
 namespace zire {
 
 // A database failure carrying the driver's own text up to the window that shows it.
@@ -80,6 +82,13 @@ private:
     QStringList columns_once(const QString &table);
     QString connection_name_ = QStringLiteral("zire");
 };
+
+// The shared connection, as the stores call it.
+inline Database &db() { return Database::current(); }
+
+// A failed statement's text as the windows show it: the server's own words,
+// the driver's before them when they say something else.
+QString database_error_text(const QSqlError &e);
 
 // Opens Zire.gdb as start-up does: the file path first (embedded engine);
 // when that fails, the same path through the Firebird server on this machine

@@ -6,7 +6,6 @@
 namespace zire {
 
 namespace {
-Database &db() { return Database::current(); }
 
 QString condition(DipstickFault fault)
 {

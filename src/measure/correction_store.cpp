@@ -10,8 +10,6 @@ namespace zire::measure {
 
 namespace {
 
-Database &db() { return Database::current(); }
-
 // A statement on one car: head ends in "NUMTTN=", the task's number (from
 // the database) follows, and the car's number is bound.
 QString on_car(const QString &head, const CarRow &car, const QString &tail = {})

@@ -36,7 +36,7 @@ QString number_text_message(const QString &what, const QString &text)
 }
 
 // One statement; the first row it returns.
-QSqlRecord first_row(Statements &db, const QString &sql, QStringList *statements)
+QSqlRecord one_row(Statements &db, const QString &sql, QStringList *statements)
 {
     if (statements)
         statements->append(sql);
@@ -92,7 +92,7 @@ QString figure_text(const QVariant &v)
 // and a car would be stored empty or with no error at all.
 QString procedure_figure(Statements &db, const QString &sql, const QString &column, QStringList *statements)
 {
-    const QVariant v = first_row(db, sql, statements).value(column);
+    const QVariant v = one_row(db, sql, statements).value(column);
     if (v.isNull())
         throw CalibrationError(column, sql);
     return figure_text(v);

@@ -4,7 +4,6 @@
 namespace zire::refdata {
 
 namespace {
-Database &db() { return Database::current(); }
 
 bool any_row(const QString &sql, const QVariantMap &params)
 {

@@ -20,7 +20,7 @@ namespace zire::tasks {
 
 namespace {
 
-QString kind_text(const QSqlRecord &r)
+QString kind_mark(const QSqlRecord &r)
 {
     switch (ui::int_of(r, QStringLiteral("TIP_BD"))) {
     case 1: return QStringLiteral("С.");
@@ -37,7 +37,7 @@ TaskEditWindow::TaskEditWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_ttn
     listHeading = named<QLabel>("Label1", QStringLiteral("Список заданий:"), this);
     taskList = new ui::RowList(QStringLiteral("DBGrid1"),
         {{QStringLiteral("№ задания"), [](const QSqlRecord &r) { return text_of(r, "NUMTTN"); }},
-         {QStringLiteral("Вид"), kind_text}},
+         {QStringLiteral("Вид"), kind_mark}},
         this, ui::RowList::Stretch::First);
     continueButton = named<QPushButton>("Button1", QStringLiteral("Продолжить"), this);
     deleteButton = named<QPushButton>("Button3", QStringLiteral("Удалить"), this);

@@ -19,7 +19,7 @@ ui::RowList::Column column(const char *title, const char *field)
     return {QString::fromUtf8(title), [f = QString::fromLatin1(field)](const QSqlRecord &r) { return text_of(r, f); }};
 }
 
-ui::RowList::Column figure(const char *title, const char *field)
+ui::RowList::Column figure_column(const char *title, const char *field)
 {
     return {QString::fromUtf8(title),
             [f = QString::fromLatin1(field)](const QSqlRecord &r) { return ui::figure_text(r, f); }};
@@ -39,8 +39,8 @@ TaskViewWindow::TaskViewWindow(QWidget *parent) : ZDialog(QStringLiteral("TF_vie
     recordList = new ui::RowList(QStringLiteral("DBGrid1"),
         {column("Поставщик", "NAMESEND"), column("№ накладной", "N_NAKLAD"), column("Нефтепродукт", "NAMENP"),
          column("№ цистерны", "NUM_TC"), column("Тип цистерны", "TIP_TC"), column("№ пасп.продукта", "NUM_PK"),
-         figure("Уровеь взлива(по нак.)", "H_NAK"), degrees("Темп.(по нак.)", "T_NAK"),
-         figure("Плотн.(по нак)", "P_NAK"), figure("Масса(по нак.)", "M_NAK")},
+         figure_column("Уровеь взлива(по нак.)", "H_NAK"), degrees("Темп.(по нак.)", "T_NAK"),
+         figure_column("Плотн.(по нак)", "P_NAK"), figure_column("Масса(по нак.)", "M_NAK")},
         this);
     auto *page = new QVBoxLayout(this);
     page->addWidget(titleLabel);

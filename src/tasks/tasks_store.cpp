@@ -12,8 +12,6 @@ namespace zire::tasks {
 
 namespace {
 
-Database &db() { return Database::current(); }
-
 QString key(const char *name) { return QString::fromLatin1(name); }
 
 // The connection's generation when its working table was last cleared or

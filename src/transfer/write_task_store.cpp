@@ -11,7 +11,7 @@ namespace zire::transfer {
 
 namespace {
 
-QVariantMap task_param(int task) { return {{QStringLiteral("N"), task}}; }
+QVariantMap numbered_task(int task) { return {{QStringLiteral("N"), task}}; }
 
 // The statements of one change of state, committed together: a task and its
 // tank cars never part, and one commit costs one forced write, not two.
@@ -41,7 +41,7 @@ Rows tasks_to_write()
 std::optional<QSqlRecord> task_to_write(int task)
 {
     return first_row(Database::current().select(QStringLiteral("select NUMTTN,KOL_TC,TIP_BD from TTN where NUMTTN = :N"),
-                                                 task_param(task)));
+                                                 numbered_task(task)));
 }
 
 Rows tank_cars_to_write(int task)
@@ -49,21 +49,21 @@ Rows tank_cars_to_write(int task)
     return Database::current().select(
         QStringLiteral("select TTN_TC.NUM_TC,TTN_TC.TIP_TC,NP.NAMENP,NP.CODENP from TTN_TC,NP "
                        "where TTN_TC.KODNP=NP.KODNP and NUMTTN= :N order by NUMZ"),
-        task_param(task));
+        numbered_task(task));
 }
 
 void remove_unfinished_task(int task)
 {
     run_together({{QStringLiteral("update TTN_TC set PRIZN_TC=3 where NUMTTN=:N and (PRIZN_TC=1 or PRIZN_TC=-1)"),
-                   task_param(task)},
-                  {QStringLiteral("update TTN set PRIZN=3 where NUMTTN=:N"), task_param(task)}});
+                   numbered_task(task)},
+                  {QStringLiteral("update TTN set PRIZN=3 where NUMTTN=:N"), numbered_task(task)}});
 }
 
 void mark_tank_car_written(int task, const QString &tank_car)
 {
     run_together({{QStringLiteral("update TTN_TC set PRIZN_TC=-1  where NUMTTN = :N and NUM_TC=:C"),
                    {{QStringLiteral("N"), task}, {QStringLiteral("C"), tank_car}}},
-                  {QStringLiteral("update TTN set PRIZN=-1  where NUMTTN = :N"), task_param(task)}});
+                  {QStringLiteral("update TTN set PRIZN=-1  where NUMTTN = :N"), numbered_task(task)}});
 }
 
 void mark_task_written(int task, int console_key, int dipstick_key, const QDateTime &at)
@@ -75,13 +75,13 @@ void mark_task_written(int task, int console_key, int dipstick_key, const QDateT
                     {QStringLiteral("KODP"), console_key},
                     {QStringLiteral("KODMS"), dipstick_key},
                     {QStringLiteral("N"), task}}},
-                  {QStringLiteral("update TTN_TC set PRIZN_TC=1  where NUMTTN = :N"), task_param(task)}});
+                  {QStringLiteral("update TTN_TC set PRIZN_TC=1  where NUMTTN = :N"), numbered_task(task)}});
 }
 
 void undo_partial_write(int task)
 {
-    run_together({{QStringLiteral("update TTN set PRIZN=0  where NUMTTN = :N and PRIZN=-1"), task_param(task)},
-                  {QStringLiteral("update TTN_TC set PRIZN_TC=0  where NUMTTN = :N and PRIZN_TC=-1"), task_param(task)}});
+    run_together({{QStringLiteral("update TTN set PRIZN=0  where NUMTTN = :N and PRIZN=-1"), numbered_task(task)},
+                  {QStringLiteral("update TTN_TC set PRIZN_TC=0  where NUMTTN = :N and PRIZN_TC=-1"), numbered_task(task)}});
 }
 
 QString product_code_on_wire(const QString &stored)

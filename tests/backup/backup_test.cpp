@@ -120,13 +120,6 @@ void open_to_server(const TempHome &home, const QString &path)
                                        | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
 }
 
-DbCredentials server_login()
-{
-    DbCredentials c;
-    c.password = qEnvironmentVariable("ZIRE_DB_PASSWORD", c.password);
-    return c;
-}
-
 void write_login(const DbCredentials &c, const QString &database = {})
 {
     IniFile ini(ini_path());
@@ -432,7 +425,7 @@ TEST(ServerBackup, AnotherPcsSessionIsBackedUpThroughTheServerAndRestoreWaitsFor
     TempHome home;
     const QString gdb = install_database(home);
     open_to_server(home, gdb);
-    const DbCredentials login = server_login();
+    const DbCredentials login = server_credentials();
     write_login(login);
     {
         QSqlDatabase other = QSqlDatabase::addDatabase("QIBASE", "other-pc");

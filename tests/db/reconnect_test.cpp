@@ -16,13 +16,6 @@ using namespace zire::test;
 
 namespace {
 
-DbCredentials server_credentials()
-{
-    DbCredentials c;
-    c.password = qEnvironmentVariable("ZIRE_DB_PASSWORD", c.password);
-    return c;
-}
-
 // The operation log's messages without their time stamps.
 QStringList log_messages(const TempHome &home)
 {

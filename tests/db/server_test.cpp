@@ -20,13 +20,6 @@ namespace {
 const QString remote_protocol =
     "select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION";
 
-DbCredentials server_credentials()
-{
-    DbCredentials c;
-    c.password = qEnvironmentVariable("ZIRE_DB_PASSWORD", c.password);
-    return c;
-}
-
 } // namespace
 
 TEST(Server, StartUpReachesAFileTheServerHoldsThroughLocalhost)

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "dbtestsupport.h"
 #include "fixtures.h"
+#include "tank_shells.h"
 #include "testsupport.h"
 #include "volume.h"
 
@@ -18,52 +19,6 @@ using namespace zire::measure;
 using namespace zire::test;
 
 namespace {
-
-struct Shell {
-    double diameter = 0, cylinder = 0, head = 0; // mm
-    int column = 0;                               // line order in the file: TIPTC.NUM
-};
-
-std::map<QString, Shell> shells_of_tankcars_txt()
-{
-    std::map<QString, Shell> shells;
-    QFile f(source_dir() + "/db/tankcars.txt");
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QTextStream in(&f);
-    int column = 0;
-    while (!in.atEnd()) {
-        const QStringList w = in.readLine().simplified().split(' ');
-        if (w.size() < 5 || w[0].startsWith('#'))
-            continue;
-        shells[w[0]] = {w[1].toDouble(), w[2].toDouble(), w[3].toDouble(), ++column};
-    }
-    return shells;
-}
-
-// Litres in the car filled to h mm, integrated slice by slice over the angle
-// θ of the level (h = r - r·cos θ): the cylinder's slice is 2·L·r·sin θ wide, the
-// two heads together an ellipsoid whose slice is an ellipse of area π·c·r·sin²θ.
-double litres_at(const Shell &s, double h)
-{
-    const double r = s.diameter / 2;
-    h = std::clamp(h, 0.0, s.diameter);
-    const double theta = std::acos((r - h) / r);
-    const int steps = 2000; // Simpson's rule over smooth integrands
-    double sum = 0;
-    for (int i = 0; i <= steps; ++i) {
-        const double t = theta * i / steps;
-        const double slice = 2 * s.cylinder * r * std::sin(t) + M_PI * s.head * r * std::sin(t) * std::sin(t);
-        const double dy = r * std::sin(t); // dh/dθ
-        sum += (i == 0 || i == steps ? 1 : i % 2 ? 4 : 2) * slice * dy;
-    }
-    return sum * theta / steps / 3 / 1e6;
-}
-
-// The table's value at a whole centimetre: litres rounded; the row above the top holds the full car.
-long gtab_value(const Shell &s, int cm) { return std::lround(litres_at(s, cm * 10.0)); }
-
-// numeric(15,1), as R_V20 and R_V return their figures.
-double tenth(double v) { return std::round(v * 10) / 10; }
 
 // The steel shell widens by 2 · 12.5e-6 per degree above 20 C.
 double at_temperature(double v20, double t) { return tenth(v20 * (1 + 2 * 12.5e-6 * (t - 20))); }
@@ -114,14 +69,14 @@ TEST_F(Volume, EveryEdgeOfTheCalculationAgainstTheShells)
             continue;
         }
         const double t = c.temperature.toDouble();
-        const long a = c.lower_cm == 0 ? 0 : gtab_value(s, c.lower_cm);
+        const long a = c.lower_cm == 0 ? 0 : gtab_litres(s, c.lower_cm);
         double want = 0;
         if (c.mm == 0) {
             EXPECT_EQ(statements, (QStringList{top_sql, row_sql + QString::number(c.lower_cm),
                                                QString("select * from R_V(%1,%2)").arg(a).arg(c.temperature)}));
             want = at_temperature(a, t);
         } else {
-            const long b = gtab_value(s, c.lower_cm + 1);
+            const long b = gtab_litres(s, c.lower_cm + 1);
             const long header = std::lround(std::ceil(s.diameter / 10));
             ASSERT_EQ(statements.size(), 5) << statements.join('\n').toStdString();
             EXPECT_EQ(statements[1], row_sql + QString::number(c.lower_cm));
@@ -151,14 +106,14 @@ TEST_F(Volume, TheReadingSkipsTheQueriesThatItsGuardsRuleOut)
     // The volume 1 mm lower is still asked for (the guards spare only HF = 10):
     // at -1 mm under the header row, R_V20 answers a tenth of the first row, negative.
     ASSERT_EQ(statements.size(), 5);
-    EXPECT_EQ(statements[3], QString("select * from R_V20(%1,320,-1,0)").arg(gtab_value(shells.at("9049"), 1)));
-    EXPECT_NEAR(v.volume_1mm_lower.toDouble(), -tenth(gtab_value(shells.at("9049"), 1) * 0.1), 0.051);
+    EXPECT_EQ(statements[3], QString("select * from R_V20(%1,320,-1,0)").arg(gtab_litres(shells.at("9049"), 1)));
+    EXPECT_NEAR(v.volume_1mm_lower.toDouble(), -tenth(gtab_litres(shells.at("9049"), 1) * 0.1), 0.051);
 
     statements.clear();
     v = volumes_at_reading(db, 10, 1, "12.5", &statements);
     EXPECT_EQ(v.volume_1mm_lower, "0");
     EXPECT_EQ(statements.size(), 5) << "only the volume at 1 mm is computed";
-    EXPECT_NEAR(v.volume.toDouble(), tenth(gtab_value(shells.at("9049"), 1) * 0.1), 0.051);
+    EXPECT_NEAR(v.volume.toDouble(), tenth(gtab_litres(shells.at("9049"), 1) * 0.1), 0.051);
 
     // The correction has no guards: at 1 mm it also reads the height 0 row.
     statements.clear();
@@ -169,7 +124,7 @@ TEST_F(Volume, TheReadingSkipsTheQueriesThatItsGuardsRuleOut)
     // Between rows the volume 1 mm lower is the same interpolation a millimetre down.
     v = volumes_at_reading(db, 23456, 3, "12.5");
     const Shell &s = shells.at("1500");
-    const double per_mm = (gtab_value(s, 235) - gtab_value(s, 234)) / 10.0;
+    const double per_mm = (gtab_litres(s, 235) - gtab_litres(s, 234)) / 10.0;
     EXPECT_NEAR(v.volume.toDouble() - v.volume_1mm_lower.toDouble(), per_mm * (1 + 2 * 12.5e-6 * -7.5), 0.11);
 }
 

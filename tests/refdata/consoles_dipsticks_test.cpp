@@ -76,8 +76,6 @@ TEST(PortList, NoDevicesStillMakesTheFolderSoItIsNotFilledLater)
 
 // ---- fixtures ------------------------------------------------------------
 
-void run(const QString &sql) { Database::current().exec(sql); }
-
 QString cell(const QSqlRecord &r, int i) { return r.isNull(i) ? QStringLiteral("null") : r.value(i).toString().trimmed(); }
 
 QStringList table(const QString &sql)
@@ -110,10 +108,10 @@ void seed(const QStringList &consoles, const QStringList &dipsticks = {})
     for (const QString &row : consoles) {
         QStringList values = row.split('|');
         values[1] = "'" + values[1] + "'";
-        run("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(" + values.join(',') + ")");
+        zire::test::sql("insert into ADDRPULT(KODP,PORT,ADDR,POWERPK,TEK_P,DEL) values(" + values.join(',') + ")");
     }
     for (const QString &row : dipsticks)
-        run("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(" + row.split('|').join(',') + ")");
+        zire::test::sql("insert into MSHTOK(KODMS,KODP,N_MS,N_KANAL,POWER,VERSPO,TEK,DEL) values(" + row.split('|').join(',') + ")");
 }
 
 void reset_link_values()
@@ -333,7 +331,7 @@ TEST(ConsolesWindow, FirstConsoleAndDipstickOnEmptyTablesBecomeTheLink)
         "Версия ПУ- 1."}));
 }
 
-struct AddCase {
+struct ConsoleAddCase {
     int port;
     const char *address;
     int power;
@@ -347,7 +345,7 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
     Capture capture;
     ConsolesWindow w;
     show_consoles(w, true);
-    const AddCase cases[] = {
+    const ConsoleAddCase cases[] = {
         {-1, "5", 0, "Выберите СОМ-порт!", "ComboBox1"},
         {0, "", 0, "Введите адрес пульта оператора", "Edit1"},
         {0, "5", -1, "Выберите мощность пульта оператора", "ComboBox2"},
@@ -355,7 +353,7 @@ TEST(ConsolesWindow, AddingRefusesMissingFieldsAndAddressesTheLineCannotCarry)
         {0, "999999999", 3, "Адрес ПУ не может быть больше 65535!", "Edit1"},
         {0, "65535", 3, "", "ComboBox1"},
     };
-    for (const AddCase &c : cases) {
+    for (const ConsoleAddCase &c : cases) {
         SCOPED_TRACE(c.message);
         capture.messages.clear();
         enter_console(w, c.port, c.address, c.power);

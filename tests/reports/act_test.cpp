@@ -21,8 +21,6 @@ using namespace zire::test;
 
 namespace {
 
-const QDate today = QDate::currentDate();
-
 // Task 7 with two tank cars of waybill "N-1" from Лукойл: the example car
 // (M 52000, M_NAK 52100, 12.4 degrees by the waybill, stored in tenths) and
 // one without waybill mass, with a broken seal and -3.5 degrees.

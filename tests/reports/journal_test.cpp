@@ -22,8 +22,6 @@ using namespace zire::test;
 
 namespace {
 
-const QDate today = QDate::currentDate();
-
 QVariant nullable(const QString &s) { return s.isNull() ? QVariant() : QVariant(s); }
 
 // An event as the tests write it; what is left out is NULL.

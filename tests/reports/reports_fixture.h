@@ -25,6 +25,9 @@
 
 namespace zire::test {
 
+inline const QDate today = QDate::currentDate();
+inline const QDate yesterday = today.addDays(-1);
+
 // Suppliers 1 "Лукойл", 2 "Роснефть"; products 1 "Бензин АИ-92",
 // 2 "Дизельное топливо"; custodian, bailor and station.
 inline void seed_reference_data(bool parties = true)

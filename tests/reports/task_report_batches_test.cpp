@@ -21,8 +21,6 @@ using namespace zire::test;
 
 namespace {
 
-const QDate yesterday = QDate::currentDate().addDays(-1), today = QDate::currentDate();
-
 // Task 7 with 450 cars, then task 8 with one car, whose row in REPTTN meets
 // `trigger_or_check` (a statement run on the prepared REPTTN).
 void seed_450_and_one(const QString &trigger_or_check)

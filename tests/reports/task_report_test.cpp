@@ -26,8 +26,6 @@ using namespace zire::test;
 
 namespace {
 
-const QDate today = QDate::currentDate();
-
 // Task 7 (standard, a car taken off), 8 (operator), 9 (kind 5); 10 not
 // completed and 11 dated before the period are left out.
 void seed_tasks(const QString &tasks = "TTN", const QString &cars = "TTN_TC")

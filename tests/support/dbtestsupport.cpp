@@ -178,6 +178,13 @@ void run(ui::Capture &capture, QDialog *window, std::function<void(QDialog &)> b
     ui::exec_modal(*window);
 }
 
+DbCredentials server_credentials()
+{
+    DbCredentials c;
+    c.password = qEnvironmentVariable("ZIRE_DB_PASSWORD", c.password);
+    return c;
+}
+
 bool server_listening()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -1,6 +1,7 @@
 // A real Firebird database per test, made by the project's own set-up tool,
 // with the statements, table dumps and rows the tests of every window share.
 #pragma once
+#include "database.h"
 #include "testsupport.h"
 
 #include <QDate>
@@ -71,5 +72,8 @@ QStringList stored_journal_events();
 
 // True when a Firebird server answers on 127.0.0.1:3050; the server tests skip without one.
 bool server_listening();
+
+// The server's administrator: SYSDBA with ZIRE_DB_PASSWORD, or the default password.
+DbCredentials server_credentials();
 
 } // namespace zire::test

@@ -16,8 +16,6 @@ using zire::ui::Capture;
 
 namespace {
 
-const QString ttn = "select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1 from TTN order by NUMTTN";
-
 class ShortTaskTest : public ::testing::Test {
 protected:
     void SetUp() override

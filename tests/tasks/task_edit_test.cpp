@@ -17,7 +17,7 @@ using zire::ui::Capture;
 
 namespace {
 
-const QString cars = "select NUMTTN,NUMZ,NUM_TC,TIP_TC,NUMTIP_TC,KODNP,KODSEND,N_NAKLAD,PRIZN_TC,DATE1,DATEZ "
+const QString edited_cars = "select NUMTTN,NUMZ,NUM_TC,TIP_TC,NUMTIP_TC,KODNP,KODSEND,N_NAKLAD,PRIZN_TC,DATE1,DATEZ "
                      "from TTN_TC order by NUMTTN,NUMZ";
 
 class EditTest : public ::testing::Test {
@@ -156,7 +156,7 @@ TEST_F(EditTest, ContinueEditsTheTaskAndSavesItUnderItsNumber)
     EXPECT_EQ(dump("select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN from TTN where NUMTTN=1"),
               QStringList{"1|3|1|Иванов И.И.|0"});
     // The copied tank cars carry no DATEZ; the added one has the moment it was added.
-    EXPECT_EQ(dump(cars).mid(0, 3), (QStringList{"1|1|00000021|9049|1|1|2|Н-5|0|today|<null>",
+    EXPECT_EQ(dump(edited_cars).mid(0, 3), (QStringList{"1|1|00000021|9049|1|1|2|Н-5|0|today|<null>",
                                                  "1|2|00000012|9049|1|2|2|Н-5|0|today|<null>",
                                                  "1|3|00000023|1500|3|1|2|Н-5|0|today|today"}));
     EXPECT_EQ(counter(), 5); // editing does not advance the counter

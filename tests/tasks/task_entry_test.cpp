@@ -22,7 +22,6 @@ using zire::ui::Capture;
 
 namespace {
 
-const QString ttn = "select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1 from TTN order by NUMTTN";
 const QString cars = "select NUMTTN,NUMZ,NUM_TC,TIP_TC,NUMTIP_TC,KODNP,KODSEND,N_NAKLAD,PRIZN_TC from TTN_TC "
                      "order by NUMTTN,NUMZ";
 const QString working = "select NUM_Z,NUM_TC,TIP_TC,KODNP,KODSEND,N_NAKLAD from TTN_TIME order by NUM_Z";

@@ -10,6 +10,9 @@
 
 namespace zire::test {
 
+// The tasks' rows as the tests compare them.
+inline const QString ttn = "select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1 from TTN order by NUMTTN";
+
 // The counter as start-up leaves it: one row holding the next task's number.
 inline void set_counter(int n)
 {

@@ -19,7 +19,6 @@ using namespace zire::test;
 
 namespace {
 
-const QString ttn = "select NUMTTN,KOL_TC,TIP_BD,FIO,PRIZN,KODSEND,KODP,KODMS,DATE1 from TTN order by NUMTTN";
 const QString ttn_tc = "select NUMTTN,NUMZ,NUM_TC,TIP_TC,NUMTIP_TC,KODNP,KODSEND,N_NAKLAD,NUM_PK,H_NAK,T_NAK,"
                        "P_NAK,M_NAK,PLOMBA,PRIZN_TC,DATE1,DATEZ,HF,PRIZ_P from TTN_TC order by NUMTTN,NUMZ";
 

@@ -9,7 +9,7 @@ using namespace zire::test;
 
 namespace {
 
-const QList<Car> cars = {{"51234567", "9049", "0092"}, {"51234568", "869", "0050"}};
+const QList<Car> two_cars = {{"51234567", "9049", "0092"}, {"51234568", "869", "0050"}};
 
 // Requests 0x44 the console got, from the exchange trace.
 int removal_frames(ReadingYard &y)
@@ -45,7 +45,7 @@ TEST(Removal, AnsweredRefusedAndUnanswered)
         SCOPED_TRACE(c.fault ? c.fault : "answered");
         ReadingYard y;
         settings.trace_flag = 1;
-        ASSERT_TRUE(write_to_console(1, 7, cars));
+        ASSERT_TRUE(write_to_console(1, 7, two_cars));
         if (c.fault)
             y.sim->command(c.fault);
         last_replies().task.NTTN = 7;
@@ -69,7 +69,7 @@ TEST(Removal, AnsweredRefusedAndUnanswered)
 TEST(Removal, ClosingTheWindowAbandonsItWithoutAWord)
 {
     ReadingYard y;
-    ASSERT_TRUE(write_to_console(1, 7, cars));
+    ASSERT_TRUE(write_to_console(1, 7, two_cars));
     y.sim->command("fault drop 6");
     y.window->show();
     y.window->removal().start();

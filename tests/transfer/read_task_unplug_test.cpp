@@ -8,7 +8,7 @@ using namespace zire::test;
 
 namespace {
 
-const QList<Car> cars = {{"51234567", "9049", "0092"},
+const QList<Car> unplugged_cars = {{"51234567", "9049", "0092"},
                          {"51234568", "869", "0050"},
                          {"73456781", "1500", "0092"},
                          {"51234570", "9049", "0050"},
@@ -22,8 +22,8 @@ struct UnpluggedYard : ReadingYard {
     {
         settings.main_interval = 100;
         settings.poll_delay = 200;
-        add_task(7, 1, cars);
-        EXPECT_TRUE(write_to_console(1, 7, cars));
+        add_task(7, 1, unplugged_cars);
+        EXPECT_TRUE(write_to_console(1, 7, unplugged_cars));
         EXPECT_EQ(sim->command("measure"), "ok measured 5");
         start_frames = sim->received();
     }

@@ -62,6 +62,9 @@ inline void add_task(int number, const QList<Car> &cars, int prizn = 0, int kind
 inline const QList<Car> five_cars = {
     {"00000123", "25", 1}, {"51234568", "9049", 4}, {"7", "ЦС", 3}, {"12345678", "15-1", -1}, {"87654321", "25", 5},
 };
+// Those five as the console's records list them.
+inline const QString five_records =
+    "1:00000123/25/0092; 2:51234568/9049/0007; 3:7/ЦС/12A4; 4:12345678/15-1/; 5:87654321/25/A1";
 
 // A data frame as the program sends it to console 1 with power 0.
 inline QString data_frame(const char *payload_hex)

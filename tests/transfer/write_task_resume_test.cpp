@@ -8,12 +8,6 @@
 using namespace zire;
 using namespace zire::test;
 
-namespace {
-
-const QString all_five = "1:00000123/25/0092; 2:51234568/9049/0007; 3:7/ЦС/12A4; 4:12345678/15-1/; 5:87654321/25/A1";
-
-} // namespace
-
 class WriteTaskBrokenOff : public WriteTask {
 protected:
     // Task 15 broken off at record 3: five sends of it found no answer.
@@ -56,7 +50,7 @@ TEST_P(WriteTaskContinued, GoesOnWithTheRecordThatFailed)
                            data_frame("23 24 25 26 00 01 47 00 03 00 00 00 00 00 00 00 37 00 00 00 00 00 00 00 D6 D1 20 20 31 32 41 34"),
                            data_frame("23 24 25 26 00 01 47 00 04 00 00 00 00 00 00 00 31 32 33 34 35 36 37 38 31 35 2D 31 20 20 20 20"),
                            data_frame("23 24 25 26 00 01 47 00 05 00 00 00 00 00 00 00 38 37 36 35 34 33 32 31 32 35 20 20 41 31 20 20")}));
-    EXPECT_EQ(consoleRecords(), all_five);
+    EXPECT_EQ(consoleRecords(), five_records);
     EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 15 закончена"});
     EXPECT_EQ(log().mid(0, 3), (QStringList{"Продолжение записи задания № 15,аддр.ПУ-1,№ метршт-321,верс.ПУ-0.",
                                             "recive_comm43().", "Timer1 StatusPO.Err = 0 Timer1 StatusPO.ErrPO = 0."}));
@@ -104,7 +98,7 @@ TEST_F(WriteTaskBrokenOff, TheContinuationAsksItsQuestionAgainWhenTheAnswerIsLos
     ASSERT_TRUE(writeEnds());
     EXPECT_EQ(commands(), (QStringList{"43", "43", "43", "47 3", "47 4", "47 5"}));
     EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 15 закончена"});
-    EXPECT_EQ(consoleRecords(), all_five);
+    EXPECT_EQ(consoleRecords(), five_records);
 }
 
 TEST_F(WriteTask, AContinuationWhoseConsoleNumberTwoTasksShareIsRefused)
@@ -160,7 +154,7 @@ TEST_F(WriteTask, AWriteKilledMidwayIsContinuedAndEveryRecordIsInTheConsoleOnce)
         expected << QStringLiteral("47 %1").arg(n);
     EXPECT_EQ(commands(), expected) << "no attributes: the console keeps what it has";
     EXPECT_EQ(consoleTask(), QString("1,15,5"));
-    EXPECT_EQ(consoleRecords(), all_five);
+    EXPECT_EQ(consoleRecords(), five_records);
     EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 15 закончена"});
     EXPECT_EQ(states(15), QString("1: 1 1 1 1 1"));
     EXPECT_EQ(resumeFile(), (QVector<qint32>{0, 0}));

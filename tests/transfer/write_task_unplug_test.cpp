@@ -10,7 +10,6 @@ using namespace zire::test;
 
 namespace {
 
-const QString all_five = "1:00000123/25/0092; 2:51234568/9049/0007; 3:7/ЦС/12A4; 4:12345678/15-1/; 5:87654321/25/A1";
 const QString lost = "Потеряна связь с портом COM1.";
 const QString back = "Связь с портом COM1 восстановлена.";
 
@@ -46,7 +45,7 @@ TEST_F(WriteTaskUnplugged, BackWithinTheTriesTheWriteGoesOn)
     EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 15 закончена"});
     // Tries while the line was gone reached nobody; the one after it did.
     EXPECT_EQ(commands(), (QStringList{"43", "44 1 15 5", "47 1", "47 2", "47 2", "47 3", "47 4", "47 5"}));
-    EXPECT_EQ(consoleRecords(), all_five);
+    EXPECT_EQ(consoleRecords(), five_records);
     EXPECT_EQ(states(15), QString("1: 1 1 1 1 1"));
     EXPECT_EQ(resumeFile(), (QVector<qint32>{0, 0}));
     EXPECT_EQ(lineLog(), (QStringList{lost, back}));
@@ -79,7 +78,7 @@ TEST_F(WriteTaskUnplugged, BackAfterTheTriesTheContinuationFinishesTheWrite)
     EXPECT_EQ(capture.messages, QStringList{"Загрузка задания № 15 закончена"});
     EXPECT_EQ(commands(), (QStringList{"43", "47 2", "47 3", "47 4", "47 5"}));
     EXPECT_EQ(consoleTask(), QString("1,15,5"));
-    EXPECT_EQ(consoleRecords(), all_five);
+    EXPECT_EQ(consoleRecords(), five_records);
     EXPECT_EQ(states(15), QString("1: 1 1 1 1 1"));
     EXPECT_EQ(resumeFile(), (QVector<qint32>{0, 0}));
     EXPECT_EQ(lineLog(), (QStringList{lost, back}));

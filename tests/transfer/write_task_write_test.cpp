@@ -19,7 +19,6 @@ const QStringList five_frames = {
     data_frame("23 24 25 26 00 01 47 00 04 00 00 00 00 00 00 00 31 32 33 34 35 36 37 38 31 35 2D 31 20 20 20 20"),
     data_frame("23 24 25 26 00 01 47 00 05 00 00 00 00 00 00 00 38 37 36 35 34 33 32 31 32 35 20 20 41 31 20 20"),
 };
-const QString five_records = "1:00000123/25/0092; 2:51234568/9049/0007; 3:7/ЦС/12A4; 4:12345678/15-1/; 5:87654321/25/A1";
 const QStringList records_answered = QStringList(6, "Timer1 StatusPO.Err = 0 Timer1 StatusPO.ErrPO = 0.");
 
 } // namespace
