@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <type_traits>
 
@@ -36,20 +38,163 @@ double mm_per_probe_pixel(double points) { return points * 25.4 / 72.0 / probe_p
 
 } // namespace
 
-const Item *Page::find(const QString &name) const
+namespace {
+
+// One item packed: kind and weight, alignment, the rectangle's x, y, width
+// and height, the font size and the name as indices into the page's tables,
+// then a fill's colour and a text's lines.
+enum : quint8 { bold_bit = 0x80, colour_bit = 0x40, kind_bits = 0x03 };
+
+class Packer {
+public:
+    bool value(double v)
+    {
+        const quint64 bits = std::bit_cast<quint64>(v);
+        auto it = value_index_.constFind(bits);
+        if (it == value_index_.constEnd()) {
+            if (values_.size() > 0xFFFF)
+                return false;
+            it = value_index_.insert(bits, quint16(values_.size()));
+            values_.append(v);
+        }
+        put(*it);
+        return true;
+    }
+    bool text(const QString &t)
+    {
+        auto it = text_index_.constFind(t);
+        if (it == text_index_.constEnd()) {
+            if (texts_.size() > 0xFFFF)
+                return false;
+            it = text_index_.insert(t, quint16(texts_.size()));
+            texts_.append(t);
+        }
+        put(*it);
+        return true;
+    }
+    template <class T> void put(T v) { bytes_.append(reinterpret_cast<const char *>(&v), sizeof v); }
+
+    QByteArray bytes_;
+    QStringList texts_;
+    QVector<double> values_;
+
+private:
+    QHash<quint64, quint16> value_index_;
+    QHash<QString, quint16> text_index_;
+};
+
+class Unpacker {
+public:
+    Unpacker(const QByteArray &bytes, const QStringList &texts, const QVector<double> &values)
+        : at_(bytes.constData()), texts_(texts), values_(values)
+    {
+    }
+    template <class T> T get()
+    {
+        T v;
+        std::memcpy(&v, at_, sizeof v);
+        at_ += sizeof v;
+        return v;
+    }
+    double value() { return values_[get<quint16>()]; }
+    const QString &text() { return texts_[get<quint16>()]; }
+
+    Item item()
+    {
+        Item i;
+        const auto head = get<quint8>();
+        i.kind = Item::Kind(head & kind_bits);
+        i.bold = head & bold_bit;
+        i.align = Qt::Alignment(get<quint16>());
+        const double x = value(), y = value(), w = value(), h = value();
+        i.rect = QRectF(x, y, w, h);
+        i.points = value();
+        i.name = text();
+        if (head & colour_bit)
+            i.fill = QColor::fromRgba64(QRgba64::fromRgba64(get<quint64>()));
+        const auto lines = get<quint16>();
+        i.lines.reserve(lines);
+        for (int n = 0; n < lines; ++n)
+            i.lines.append(text());
+        return i;
+    }
+
+private:
+    const char *at_;
+    const QStringList &texts_;
+    const QVector<double> &values_;
+};
+
+} // namespace
+
+QVector<Item> &Page::open_items()
 {
-    for (const Item &i : items)
-        if (i.kind == Item::Kind::Text && i.name == name)
-            return &i;
-    return nullptr;
+    if (!packed_.isEmpty()) {
+        items_ = items();
+        packed_.clear();
+        texts_.clear();
+        values_.clear();
+    }
+    return items_;
 }
 
-QVector<const Item *> Page::all(const QString &name) const
+void Page::pack()
 {
-    QVector<const Item *> out;
-    for (const Item &i : items)
+    if (!packed_.isEmpty() || items_.isEmpty())
+        return;
+    Packer p;
+    for (const Item &i : std::as_const(items_)) {
+        const bool colour = i.fill.isValid();
+        p.put(quint8(quint8(i.kind) | (i.bold ? bold_bit : 0) | (colour ? colour_bit : 0)));
+        p.put(quint16(i.align.toInt()));
+        bool fits = p.value(i.rect.x()) && p.value(i.rect.y()) && p.value(i.rect.width()) && p.value(i.rect.height())
+                    && p.value(i.points) && p.text(i.name);
+        if (colour)
+            p.put(quint64(i.fill.rgba64()));
+        if (i.lines.size() > 0xFFFF)
+            return;
+        p.put(quint16(i.lines.size()));
+        for (const QString &line : i.lines)
+            fits = fits && p.text(line);
+        if (!fits)
+            return;
+    }
+    count_ = items_.size();
+    p.bytes_.squeeze();
+    packed_ = std::move(p.bytes_);
+    texts_ = std::move(p.texts_);
+    texts_.squeeze();
+    values_ = std::move(p.values_);
+    values_.squeeze();
+    items_ = {};
+}
+
+QVector<Item> Page::items() const
+{
+    if (packed_.isEmpty())
+        return items_;
+    QVector<Item> out;
+    out.reserve(count_);
+    Unpacker u(packed_, texts_, values_);
+    for (qsizetype n = 0; n < count_; ++n)
+        out.append(u.item());
+    return out;
+}
+
+std::optional<Item> Page::find(const QString &name) const
+{
+    for (const Item &i : items())
         if (i.kind == Item::Kind::Text && i.name == name)
-            out.append(&i);
+            return i;
+    return std::nullopt;
+}
+
+QVector<Item> Page::all(const QString &name) const
+{
+    QVector<Item> out;
+    for (const Item &i : items())
+        if (i.kind == Item::Kind::Text && i.name == name)
+            out.append(i);
     return out;
 }
 
@@ -349,11 +494,11 @@ PageLayout::PageLayout(Document &doc, double width, double height) : doc_(doc), 
 void PageLayout::new_page()
 {
     if (!doc_.pages.isEmpty())
-        join_runs(doc_.pages.last().items);
+        close_page();
     // A page holds about as many items as the one before it.
-    const qsizetype expected = doc_.pages.isEmpty() ? 0 : doc_.pages.last().items.size();
+    const qsizetype expected = doc_.pages.isEmpty() ? 0 : doc_.pages.last().size();
     doc_.pages.append(Page{});
-    doc_.pages.last().items.reserve(expected + expected / 8);
+    doc_.pages.last().open_items().reserve(expected + expected / 8);
     y_ = 0;
     if (page_start) {
         in_start_ = true;
@@ -376,7 +521,7 @@ void PageLayout::make_room(const Band &band)
 void PageLayout::place(const Band &band)
 {
     make_room(band);
-    band.place_into(doc_.pages.last().items, y_, width_);
+    band.place_into(doc_.pages.last().open_items(), y_, width_);
     y_ += band.height();
 }
 
@@ -384,7 +529,7 @@ void PageLayout::place(Band &&band)
 {
     make_room(band);
     const double height = band.height();
-    std::move(band).place_into(doc_.pages.last().items, y_, width_);
+    std::move(band).place_into(doc_.pages.last().open_items(), y_, width_);
     y_ += height;
 }
 
@@ -392,7 +537,14 @@ void PageLayout::finish()
 {
     if (doc_.pages.isEmpty())
         new_page();
-    join_runs(doc_.pages.last().items);
+    close_page();
+}
+
+void PageLayout::close_page()
+{
+    Page &page = doc_.pages.last();
+    join_runs(page.open_items());
+    page.pack();
 }
 
 } // namespace zire::reports

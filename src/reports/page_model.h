@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace zire::reports {
 
@@ -33,11 +34,35 @@ struct Item {
     QString text() const { return lines.join(QLatin1Char('\n')); }
 };
 
-struct Page {
-    QVector<Item> items;
-    // The first text item with this name, or nullptr.
-    const Item *find(const QString &name) const;
-    QVector<const Item *> all(const QString &name) const;
+// A page of a document. While a layout fills it, its items are kept as they
+// are; a finished page packs them: a year's report holds over a million
+// items, and a page's texts, names and measures mostly repeat row after row,
+// so each is kept once a page and an item keeps only where to find them.
+class Page {
+public:
+    Page() = default;
+    explicit Page(QVector<Item> items) : items_(std::move(items)) {}
+
+    // Every item in drawing order.
+    QVector<Item> items() const;
+    qsizetype size() const { return packed_.isEmpty() ? items_.size() : count_; }
+    // The first text item with this name.
+    std::optional<Item> find(const QString &name) const;
+    QVector<Item> all(const QString &name) const;
+
+    // The items a layout adds to while the page is open.
+    QVector<Item> &open_items();
+    // Packs the items of a finished page; a page whose tables would not fit
+    // the packed form's indices stays as it is.
+    void pack();
+    bool packed() const { return !packed_.isEmpty(); }
+
+private:
+    QVector<Item> items_;
+    QByteArray packed_;
+    QStringList texts_;     // names and lines
+    QVector<double> values_; // rectangles' corners and sizes, font sizes
+    qsizetype count_ = 0;
 };
 
 struct Document {
@@ -130,6 +155,8 @@ public:
 private:
     void make_room(const Band &band);
     void new_page();
+    // Its runs joined and its items packed.
+    void close_page();
     Document &doc_;
     double width_, height_;
     double y_ = 0;

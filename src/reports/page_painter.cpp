@@ -55,7 +55,7 @@ void draw_page(QPainter &p, const Page &page, double dots_per_mm, Fonts &fonts)
     pen.setWidthF(0.2 * dots_per_mm);
     p.setPen(pen);
     const QFont *current = nullptr;
-    for (const Item &i : page.items) {
+    for (const Item &i : page.items()) {
         switch (i.kind) {
         case Item::Kind::Fill:
             p.fillRect(dev(i.rect), i.fill);

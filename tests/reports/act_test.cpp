@@ -229,40 +229,40 @@ TEST(ActLayout, TheSmallActItemByItem)
                             Expect{"sum(OT_EU)", "7.29", 263.0, 57.9 + 27.5 + 8 + 0.8},
                             Expect{"Излишки ГСМ ", "Излишки ГСМ ", 4.2, 57.9 + 27.5 + 8 + 8.5},
                             Expect{"(подпись)", "(подпись)", 169.3, 57.9 + 27.5 + 8 + 34.4}}) {
-        const Item *i = p.find(e.name);
-        ASSERT_NE(i, nullptr) << e.name.toStdString();
+        const std::optional<Item> i = p.find(e.name);
+        ASSERT_TRUE(i) << e.name.toStdString();
         EXPECT_EQ(i->text(), e.text) << e.name.toStdString();
         EXPECT_NEAR(i->rect.left(), e.left, 1e-9) << e.name.toStdString();
         EXPECT_NEAR(i->rect.top(), e.top, 1e-9) << e.name.toStdString();
     }
     // "г.комиссией в составе:" ends its line: the committee is written on the lines below.
-    const Item *committee = p.find("г.комиссией в составе:");
-    ASSERT_NE(committee, nullptr);
+    const std::optional<Item> committee = p.find("г.комиссией в составе:");
+    ASSERT_TRUE(committee);
     EXPECT_NEAR(committee->rect.left(), 88.9, 1e-9);
-    for (const Item &i : p.items) {
+    for (const Item &i : p.items()) {
         if (i.kind == Item::Kind::Line && i.rect.top() > committee->rect.top() - 1 &&
             i.rect.top() < committee->rect.bottom() + 1) {
             EXPECT_LT(i.rect.right(), 88.9) << i.rect.left() << "," << i.rect.top();
         }
     }
-    EXPECT_EQ(p.all("OT_F").last()->text(), ""); // no waybill mass, no deviation
+    EXPECT_EQ(p.all("OT_F").last().text(), ""); // no waybill mass, no deviation
     // "неисправна" whole, in the seal cell between its rules (215.2 and 225.8),
     // around the column's centre.
-    const Item *seal = p.all("PLOMBA").last();
-    EXPECT_EQ(seal->lines, QStringList{"неисправна"});
-    EXPECT_GE(seal->points, 5.0);
-    EXPECT_LE(text_width("неисправна", seal->points), seal->rect.width());
-    EXPECT_NEAR(seal->rect.center().x(), 216.4 + 8.2 / 2, 1e-9);
-    EXPECT_GT(seal->rect.left(), 215.2);
-    EXPECT_LT(seal->rect.right(), 225.8);
-    EXPECT_EQ(p.all("PLOMBA").first()->lines, QStringList{"исправна"});
-    EXPECT_GT(p.all("PLOMBA").first()->points, seal->points);
+    const Item seal = p.all("PLOMBA").last();
+    EXPECT_EQ(seal.lines, QStringList{"неисправна"});
+    EXPECT_GE(seal.points, 5.0);
+    EXPECT_LE(text_width("неисправна", seal.points), seal.rect.width());
+    EXPECT_NEAR(seal.rect.center().x(), 216.4 + 8.2 / 2, 1e-9);
+    EXPECT_GT(seal.rect.left(), 215.2);
+    EXPECT_LT(seal.rect.right(), 225.8);
+    EXPECT_EQ(p.all("PLOMBA").first().lines, QStringList{"исправна"});
+    EXPECT_GT(p.all("PLOMBA").first().points, seal.points);
     EXPECT_TRUE(p.find("QRLabel18")->bold);
     EXPECT_EQ(p.find("QRLabel18")->points, 9);
     EXPECT_EQ(p.find("OT_F")->points, 7);
     QStringList headers;
-    for (const Item *i : p.all("header"))
-        headers << i->lines.join(' ');
+    for (const Item &i : p.all("header"))
+        headers << i.lines.join(' ');
     EXPECT_EQ(headers.size(), 23);
     EXPECT_TRUE(headers.contains("Погреш. на ср-ва измер.(0,5%)"));
     EXPECT_TRUE(headers.contains("Высота взлива"));
@@ -339,15 +339,15 @@ TEST(ActLayout, LongTitleTextsStayOnTheirRulesAndOverprintNothing)
                                              {"QRLabel20", act.header.product},  {"QRLabel57", act.header.station},
                                              {"QRLabel22", act.header.supplier}, {"QRLabel15", act.header.waybill}};
         for (auto f = fields.begin(); f != fields.end(); ++f) {
-            const Item *i = p.find(f.key());
-            ASSERT_NE(i, nullptr) << f.key().toStdString();
+            const std::optional<Item> i = p.find(f.key());
+            ASSERT_TRUE(i) << f.key().toStdString();
             // Wrapping only puts line breaks where blanks were, and a too long word is broken.
             EXPECT_EQ(i->lines.join(QString()).remove(' '), QString(f.value()).remove(' ')) << f.key().toStdString();
         }
         EXPECT_GT(p.find("QRLabel18")->lines.size(), 1); // the custodian takes a second line
         EXPECT_LE(p.find("QRLabel18")->rect.right(), 235.0 + 1e-9);
         QVector<std::pair<QString, QRectF>> inks;
-        for (const Item &i : p.items)
+        for (const Item &i : p.items())
             if (i.kind == Item::Kind::Text)
                 for (const QRectF &r : ink(i)) {
                     EXPECT_TRUE(i.rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(r)) << i.name.toStdString();
@@ -360,7 +360,7 @@ TEST(ActLayout, LongTitleTextsStayOnTheirRulesAndOverprintNothing)
         // The rules under the title's fields keep clear of the texts below them.
         const double header_top = p.find("header")->rect.top();
         EXPECT_GE(header_top, 57.9);
-        for (const Item &i : p.items)
+        for (const Item &i : p.items())
             if (i.kind == Item::Kind::Text && i.rect.top() < header_top) {
                 EXPECT_LE(i.rect.bottom(), header_top + 1e-9) << i.name.toStdString();
             }

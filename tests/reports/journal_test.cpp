@@ -240,14 +240,14 @@ TEST(JournalLayout, ALongJournalRunsOverPagesWithTheColumnHeaderOnEach)
         const Page &p = doc.pages[n];
         SCOPED_TRACE(n);
         EXPECT_EQ(p.find("page")->text(), QString("Страница № %1").arg(n + 1));
-        EXPECT_EQ(p.find("title") != nullptr, n == 0);
+        EXPECT_EQ(p.find("title").has_value(), n == 0);
         EXPECT_EQ(p.all("header").size(), 10);
         events += p.all("№ цистерны").size();
-        for (const Item &i : p.items)
+        for (const Item &i : p.items())
             EXPECT_LE(i.rect.bottom(), printable_height + 0.01) << i.name.toStdString();
     }
     EXPECT_EQ(events, 120);
-    EXPECT_EQ(doc.pages.last().all("№ цистерны").last()->text(), "50000119");
+    EXPECT_EQ(doc.pages.last().all("№ цистерны").last().text(), "50000119");
 }
 
 TEST(JournalLayout, AnEventTallerThanAPageGoesOnOverPagesWithNothingLost)
@@ -263,13 +263,13 @@ TEST(JournalLayout, AnEventTallerThanAPageGoesOnOverPagesWithNothingLost)
     ASSERT_GE(doc.pages.size(), 3);
     QStringList printed, kinds;
     for (const Page &p : doc.pages) {
-        for (const Item &i : p.items)
+        for (const Item &i : p.items())
             EXPECT_LE(i.rect.bottom(), printable_height + 0.01) << i.name.toStdString();
-        for (const Item *i : p.all("Стало"))
-            if (!i->text().isEmpty())
-                printed << i->lines;
-        for (const Item *i : p.all("Вид изменения"))
-            kinds << i->lines.join(QChar(' '));
+        for (const Item &i : p.all("Стало"))
+            if (!i.text().isEmpty())
+                printed << i.lines;
+        for (const Item &i : p.all("Вид изменения"))
+            kinds << i.lines.join(QChar(' '));
     }
     EXPECT_EQ(printed, statements);
     // The event's own cells print once, its continuations carry only before and after.

@@ -16,7 +16,7 @@ namespace {
 QStringList lines_of(const Page &page)
 {
     QStringList out;
-    for (const Item &i : page.items)
+    for (const Item &i : page.items())
         if (i.kind == Item::Kind::Line)
             out << QStringLiteral("%1,%2-%3,%4")
                        .arg(i.rect.left(), 0, 'f', 1)
@@ -65,8 +65,7 @@ TEST(PageModel, ABandGrowsToItsLongestTextAndItsRulesAndFrameFollow)
     EXPECT_EQ(items[1].name, "DATE1");
     EXPECT_EQ(items[1].rect.topLeft(), QPointF(1.3, 100));
     EXPECT_EQ(items[2].lines.size(), lines);
-    Page p;
-    p.items = items;
+    const Page p(items);
     const QString bottom = QString::number(100 + b.height(), 'f', 1);
     EXPECT_EQ(lines_of(p), (QStringList{"150.0,100.0-150.0," + bottom, "0.0,100.0-0.0," + bottom,
                                         "277.0,100.0-277.0," + bottom}));
@@ -106,9 +105,9 @@ TEST(PageModel, BandsThatDoNotFitStartANewPageWithItsPageStartBands)
     EXPECT_EQ(doc.pages[1].find("page")->text(), "Страница № 2");
     EXPECT_EQ(doc.pages[0].all("row").size(), 35);
     EXPECT_EQ(doc.pages[1].all("row").size(), 5);
-    EXPECT_EQ(doc.pages[1].all("row").first()->text(), "35");
-    EXPECT_NEAR(doc.pages[1].all("row").first()->rect.top(), 17.7, 1e-9);
-    EXPECT_LE(doc.pages[0].all("row").last()->rect.top() + 4.2, printable_height);
+    EXPECT_EQ(doc.pages[1].all("row").first().text(), "35");
+    EXPECT_NEAR(doc.pages[1].all("row").first().rect.top(), 17.7, 1e-9);
+    EXPECT_LE(doc.pages[0].all("row").last().rect.top() + 4.2, printable_height);
 }
 
 TEST(PageModel, AnEmptyDocumentStillHasItsFirstPage)
@@ -118,7 +117,7 @@ TEST(PageModel, AnEmptyDocumentStillHasItsFirstPage)
     layout.page_start = [](PageLayout &l) { l.place(Band(5.0).text("page", 0, 0, 25, "Страница № 1", {8, false})); };
     layout.finish();
     ASSERT_EQ(doc.pages.size(), 1);
-    EXPECT_NE(doc.pages[0].find("page"), nullptr);
+    EXPECT_TRUE(doc.pages[0].find("page"));
 }
 
 // Rows of grey columns between framed bands, as the report lays them out.
@@ -135,25 +134,25 @@ TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
     };
     Band group(5.8);
     group.text("NUMTTN", 27.5, 0.6, 45, "12", {10, true}).background(Qt::lightGray).frame_all();
-    Page before;
+    QVector<Item> before;
     double y = 0;
     for (const Band &b : {row("Бензин"), row("Дизельное топливо летнее экологического класса К5"), row("Бензин"),
                           group, row("Бензин"), row("Бензин")}) {
-        b.place_into(before.items, y, 277);
+        b.place_into(before, y, 277);
         y += b.height();
     }
-    Page after = before;
-    join_runs(after.items);
+    QVector<Item> after = before;
+    join_runs(after);
 
     // Each column's grey is one item from the top to the group band, whose
     // own grey would lie under its continuation, and one after it; no row's
     // text is drawn under a later grey.
     QStringList fills;
-    for (const Item &i : after.items)
+    for (const Item &i : after)
         if (i.kind == Item::Kind::Fill)
             fills << QStringLiteral("%1,%2-%3").arg(i.rect.left()).arg(i.rect.top(), 0, 'f', 1).arg(i.rect.bottom(), 0, 'f', 1);
     const double group_top = [&] {
-        for (const Item &i : before.items)
+        for (const Item &i : before)
             if (i.kind == Item::Kind::Fill && i.rect.width() > 270)
                 return i.rect.top();
         return -1.0;
@@ -162,11 +161,11 @@ TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
     const QString g2 = QString::number(group_top + 5.8, 'f', 1);
     EXPECT_EQ(fills, (QStringList{"205.8,0.0-" + g, "88.9,0.0-" + g, "0," + g + "-" + g2, "205.8," + g2 + "-" + end,
                                   "88.9," + g2 + "-" + end}));
-    EXPECT_EQ(lines_of(after), lines_of(before)) << "rules stay as they were";
-    for (qsizetype n = 0; n < after.items.size(); ++n) {
-        for (qsizetype m = n + 1; m < after.items.size(); ++m) {
-            if (after.items[n].kind == Item::Kind::Text && after.items[m].kind == Item::Kind::Fill) {
-                EXPECT_FALSE(after.items[n].rect.intersects(after.items[m].rect)) << after.items[n].text().toStdString();
+    EXPECT_EQ(lines_of(Page(after)), lines_of(Page(before))) << "rules stay as they were";
+    for (qsizetype n = 0; n < after.size(); ++n) {
+        for (qsizetype m = n + 1; m < after.size(); ++m) {
+            if (after[n].kind == Item::Kind::Text && after[m].kind == Item::Kind::Fill) {
+                EXPECT_FALSE(after[n].rect.intersects(after[m].rect)) << after[n].text().toStdString();
             }
         }
     }
@@ -178,8 +177,8 @@ TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
         paint_page(p, page, 4.0);
         return image;
     };
-    EXPECT_EQ(drawn(after), drawn(before));
-    EXPECT_EQ(after.items.size(), before.items.size() - 6);
+    EXPECT_EQ(drawn(Page(after)), drawn(Page(before)));
+    EXPECT_EQ(after.size(), before.size() - 6);
 
     // Two colours in turn down the same column: a piece is never joined to a
     // run that another colour was drawn over in between.
@@ -190,13 +189,94 @@ TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
         i.fill = colour;
         return i;
     };
-    Page turns;
-    turns.items = {fill(0, Qt::red), fill(0, Qt::blue), fill(5, Qt::blue), fill(5, Qt::red)};
-    Page joined = turns;
-    join_runs(joined.items);
-    EXPECT_EQ(joined.items.size(), 3);
-    EXPECT_EQ(drawn(joined), drawn(turns));
-    EXPECT_EQ(drawn(joined).pixelColor(20, 30), QColor(Qt::red)) << "the lower half stays red";
+    const QVector<Item> turns = {fill(0, Qt::red), fill(0, Qt::blue), fill(5, Qt::blue), fill(5, Qt::red)};
+    QVector<Item> joined = turns;
+    join_runs(joined);
+    EXPECT_EQ(joined.size(), 3);
+    EXPECT_EQ(drawn(Page(joined)), drawn(Page(turns)));
+    EXPECT_EQ(drawn(Page(joined)).pixelColor(20, 30), QColor(Qt::red)) << "the lower half stays red";
+}
+
+// A finished page keeps its items packed: every field comes back as it was,
+// texts and measures repeated row after row are kept once, and the page
+// draws the same.
+TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
+{
+    QVector<Item> items;
+    double y = 0;
+    for (const char *product : {"Бензин", "Дизельное топливо летнее экологического класса К5", "Бензин"}) {
+        Band row(4.2);
+        row.text("NUM_TC", 1.3, 0, 20, "51234567", {8, true}, Qt::AlignRight | Qt::AlignVCenter)
+            .wrapped("NAME_NP", 21.3, 0, 30, 4.2, product, {8, false})
+            .text("M", 51.3, 0, 5, "123456,7", {8, false})
+            .fill_down(21.3, 30, QColor(0xE0, 0xE0, 0xE0))
+            .rule_down(51.3)
+            .line(0, 0.1, 277, 0.1)
+            .frame_all();
+        row.place_into(items, y, 277);
+        y += row.height();
+    }
+    Item odd;
+    odd.kind = Item::Kind::Fill;
+    odd.rect = QRectF(-1.0 / 3, 1e-7, 0.1 + 0.2, 190);
+    odd.fill = QColor(10, 20, 30, 40);
+    odd.name = "odd";
+    items << odd;
+
+    Page page(items);
+    ASSERT_FALSE(page.packed());
+    page.pack();
+    ASSERT_TRUE(page.packed());
+    EXPECT_EQ(page.size(), items.size());
+    const auto fields = [](const Item &i) {
+        return QStringLiteral("%1|%2,%3,%4,%5|%6|%7|%8|%9|%10|%11")
+            .arg(int(i.kind))
+            .arg(i.rect.x(), 0, 'g', 17)
+            .arg(i.rect.y(), 0, 'g', 17)
+            .arg(i.rect.width(), 0, 'g', 17)
+            .arg(i.rect.height(), 0, 'g', 17)
+            .arg(i.lines.join("/"))
+            .arg(i.points, 0, 'g', 17)
+            .arg(i.bold)
+            .arg(int(i.align))
+            .arg(i.fill.isValid() ? i.fill.name(QColor::HexArgb) : "none")
+            .arg(i.name);
+    };
+    QStringList before, after;
+    for (const Item &i : items)
+        before << fields(i);
+    for (const Item &i : page.items())
+        after << fields(i);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(page.all("NUM_TC").size(), 3);
+    ASSERT_TRUE(page.find("NAME_NP"));
+    EXPECT_EQ(page.find("NAME_NP")->text(), "Бензин");
+    EXPECT_FALSE(page.find("nothing"));
+
+    const auto drawn = [](const Page &p) {
+        QImage image(QSize(277 * 4, 20 * 4), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paint_page(painter, p, 4.0);
+        return image;
+    };
+    EXPECT_EQ(drawn(page), drawn(Page(items)));
+
+    // A layout packs each page as it finishes it; one opened again is whole.
+    Document doc;
+    PageLayout layout(doc);
+    for (int n = 0; n < 60; ++n)
+        layout.place(Band(4.2).text("row", 0, 0, 40, "Цистерна " + QString::number(n), {8, false}).frame_all());
+    layout.finish();
+    ASSERT_EQ(doc.pages.size(), 2);
+    EXPECT_TRUE(doc.pages[0].packed());
+    EXPECT_TRUE(doc.pages[1].packed());
+    const qsizetype count = doc.pages[1].size();
+    doc.pages[1].open_items().append(Item{});
+    EXPECT_FALSE(doc.pages[1].packed());
+    EXPECT_EQ(doc.pages[1].size(), count + 1);
+    EXPECT_EQ(doc.pages[0].all("row").size() + doc.pages[1].all("row").size(), 60);
+    EXPECT_EQ(doc.pages[1].all("row").last().text(), "Цистерна 59");
 }
 
 TEST(PagePainter, APdfCarriesEveryPageWithItsTextsWhereTheyStand)

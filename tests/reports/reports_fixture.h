@@ -125,9 +125,7 @@ inline reports::Document numbered_pages(int count)
         reports::Band b(reports::printable_height);
         b.text(QStringLiteral("number"), 0, 0, 100, QStringLiteral("Лист %1").arg(n), {10, false});
         b.fill(100, 80, 77, 30, Qt::black);
-        reports::Page page;
-        page.items = b.placed(0, reports::printable_width);
-        doc.pages.append(page);
+        doc.pages.append(reports::Page(b.placed(0, reports::printable_width)));
     }
     return doc;
 }

@@ -133,10 +133,10 @@ TEST(TaskReportBatches, AConflictAfterTwoBatchesStillPrintsEveryCarOnce)
     capture.script("TF_repTTN", [&](QDialog &) {
         capture.script("TF_prrepTTN", [&](QDialog &preview) {
             for (const Page &page : static_cast<PreviewWindow &>(preview).document().pages) {
-                for (const Item *car : page.all("NUM_TC"))
-                    cars << car->text();
+                for (const Item &car : page.all("NUM_TC"))
+                    cars << car.text();
                 groups += int(page.all("Задание №").size());
-                if (const Item *s = page.find("sum(V)"))
+                if (const std::optional<Item> s = page.find("sum(V)"))
                     summary = s->text();
             }
         });

@@ -125,7 +125,7 @@ TEST(TaskReportLayout, AnEmptyPeriodGivesTitleHeadersAndZeroTotals)
     EXPECT_EQ(p.find("QRLabel4")->text(), "Страница № 1");
     EXPECT_EQ(p.find("QRLabel47")->text(), "Период выборки с 01.03.26 по 31.03.26");
     EXPECT_EQ(p.all("header").size(), 12);
-    EXPECT_EQ(p.find("Задание №"), nullptr);
+    EXPECT_FALSE(p.find("Задание №"));
     EXPECT_EQ(p.find("Итого:")->rect.top(), 5.0 + 21.2 + 12.7 + 1.6);
     EXPECT_EQ(p.find("sum(V)")->text(), "0");
     EXPECT_EQ(p.find("sum(M)")->text(), "0");
@@ -157,17 +157,17 @@ TEST(TaskReportLayout, ATwoPageReportItemByItem)
     EXPECT_EQ(one.find("QRLabel4")->text(), "Страница № 1");
     EXPECT_EQ(two.find("QRLabel4")->text(), "Страница № 2");
     EXPECT_NEAR(one.find("QRLabel4")->rect.left(), 251.9, 1e-9);
-    EXPECT_NE(one.find("QRLabel47"), nullptr);
-    EXPECT_EQ(two.find("QRLabel47"), nullptr); // the title only once
+    EXPECT_TRUE(one.find("QRLabel47"));
+    EXPECT_FALSE(two.find("QRLabel47")); // the title only once
     EXPECT_EQ(one.all("header").size(), 12);
     EXPECT_EQ(two.all("header").size(), 12);
     EXPECT_EQ(one.all("NUMTTN").size(), 2);
-    EXPECT_EQ(one.all("NUMTTN")[1]->text(), "8");
-    EXPECT_NEAR(one.all("NUMTTN")[0]->rect.top(), 38.9 + 0.6, 1e-9);
+    EXPECT_EQ(one.all("NUMTTN")[1].text(), "8");
+    EXPECT_NEAR(one.all("NUMTTN")[0].rect.top(), 38.9 + 0.6, 1e-9);
     EXPECT_EQ(one.all("NUM_TC").size(), 31);
     EXPECT_EQ(two.all("NUM_TC").size(), 9);
-    EXPECT_EQ(two.all("NUM_TC")[0]->text(), "812");
-    EXPECT_NEAR(two.all("NUM_TC")[0]->rect.top(), 17.7, 1e-9);
+    EXPECT_EQ(two.all("NUM_TC")[0].text(), "812");
+    EXPECT_NEAR(two.all("NUM_TC")[0].rect.top(), 17.7, 1e-9);
     EXPECT_EQ(one.all("group sum(V)").size(), 1);
     EXPECT_EQ(one.find("group sum(V)")->text(), "2010");
     EXPECT_EQ(one.find("group sum(M)")->text(), "1605");
@@ -292,8 +292,8 @@ TEST(TaskReportWindow, StaysDrawnWithItsProgressWhileAnotherPcHoldsRepttnAndPrin
     capture.script("TF_repTTN", [&](QDialog &) {
         capture.script("TF_prrepTTN", [&](QDialog &preview) {
             for (const Page &page : static_cast<PreviewWindow &>(preview).document().pages)
-                for (const Item *car : page.all("NUM_TC"))
-                    cars << car->text();
+                for (const Item &car : page.all("NUM_TC"))
+                    cars << car.text();
         });
         OtherPc other(home.gdb, other_pc_printing, 1000);
         clock.start();
@@ -336,49 +336,50 @@ TEST(TaskReportLayout, EveryPageIsFilledToItsBottomAndNothingRunsOffIt)
     ASSERT_GE(doc.pages.size(), 3);
     const auto bottom_of = [](const Page &p) {
         double bottom = 0;
-        for (const Item &i : p.items)
+        for (const Item &i : p.items())
             bottom = std::max(bottom, i.rect.bottom());
         return bottom;
     };
     // The grey background behind a row's product name, one run down the
     // column from the rows before: it reaches the row's full height.
-    const auto product_fill = [](const Page &p, const Item &name) -> const Item * {
-        for (const Item &i : p.items)
+    const auto product_fill = [](const QVector<Item> &items, const Item &name) -> std::optional<Item> {
+        for (const Item &i : items)
             if (i.kind == Item::Kind::Fill && i.rect.left() <= name.rect.left() + 1e-6
                 && i.rect.right() >= name.rect.right() - 1e-6 && i.rect.top() < name.rect.top() + 0.5
                 && i.rect.bottom() > name.rect.top() + 0.5)
-                return &i;
-        return nullptr;
+                return i;
+        return std::nullopt;
     };
     int wrapped = 0, task = 0;
     QString after_total;
     for (int n = 0; n < doc.pages.size(); ++n) {
         const Page &page = doc.pages[n];
+        const QVector<Item> items = page.items();
         EXPECT_LE(bottom_of(page), printable_height + 1e-6) << "page " << n + 1;
-        for (const Item *name : page.all("NAMENP")) {
-            const Item *fill = product_fill(page, *name);
-            ASSERT_NE(fill, nullptr) << "page " << n + 1;
-            EXPECT_GE(fill->rect.bottom(), name->rect.bottom() - 1e-6) << "page " << n + 1;
-            wrapped += name->lines.size() > 1 ? 1 : 0;
+        for (const Item &name : page.all("NAMENP")) {
+            const std::optional<Item> fill = product_fill(items, name);
+            ASSERT_TRUE(fill) << "page " << n + 1;
+            EXPECT_GE(fill->rect.bottom(), name.rect.bottom() - 1e-6) << "page " << n + 1;
+            wrapped += name.lines.size() > 1 ? 1 : 0;
         }
         if (n + 1 < doc.pages.size()) {
             // The next page's first row would not have fitted here.
             const Page &next = doc.pages[n + 1];
-            const QVector<const Item *> cars = next.all("NUM_TC"), names = next.all("NAMENP");
-            if (!cars.isEmpty() && std::abs(cars[0]->rect.top() - 17.7) < 1e-6) {
-                const Item *fill = product_fill(next, *names[0]);
-                ASSERT_NE(fill, nullptr);
+            const QVector<Item> cars = next.all("NUM_TC"), names = next.all("NAMENP");
+            if (!cars.isEmpty() && std::abs(cars[0].rect.top() - 17.7) < 1e-6) {
+                const std::optional<Item> fill = product_fill(next.items(), names[0]);
+                ASSERT_TRUE(fill);
                 EXPECT_GT(bottom_of(page) + fill->rect.height(), printable_height - 1e-6) << "page " << n + 1;
             }
         }
         // In reading order: a task's header, its rows (its own date), its total.
         QVector<const Item *> order;
-        for (const Item &i : page.items)
+        for (const Item &i : items)
             if (i.name == "NUMTTN" || i.name == "NUM_TC" || i.name == "group sum(V)")
                 order << &i;
         std::stable_sort(order.begin(), order.end(),
                          [](const Item *a, const Item *b) { return a->rect.top() < b->rect.top(); });
-        const QVector<const Item *> dates = page.all("DATE1");
+        const QVector<Item> dates = page.all("DATE1");
         int row = 0;
         for (const Item *i : order) {
             if (i->name == "NUMTTN") {
@@ -388,7 +389,7 @@ TEST(TaskReportLayout, EveryPageIsFilledToItsBottomAndNothingRunsOffIt)
                 EXPECT_TRUE(after_total.isEmpty()) << "car " << i->text().toStdString() << " after its task's total";
                 EXPECT_EQ(i->text().toInt() / 100, task) << "page " << n + 1;
                 ASSERT_LT(row, dates.size());
-                EXPECT_EQ(dates[row++]->text(), task == 7 ? "03.02.2026" : "04.02.2026");
+                EXPECT_EQ(dates[row++].text(), task == 7 ? "03.02.2026" : "04.02.2026");
             } else {
                 after_total = i->text();
             }

@@ -396,8 +396,8 @@ int measure_case(const QString &what, const QString &database)
         const qint64 kb2 = status_kb("VmRSS");
         qint64 items = 0, texts = 0;
         for (const reports::Page &page : doc.pages) {
-            items += page.items.size();
-            for (const reports::Item &item : page.items)
+            items += page.size();
+            for (const reports::Item &item : page.items())
                 texts += item.kind == reports::Item::Kind::Text;
         }
         f.open = {read.ms + layout.ms, read.cpu_ms + layout.cpu_ms};
