@@ -37,7 +37,8 @@ struct Item {
 // A page of a document. While a layout fills it, its items are kept as they
 // are; a finished page packs them: a year's report holds over a million
 // items, and a page's texts, names and measures mostly repeat row after row,
-// so each is kept once a page and an item keeps only where to find them.
+// so each is kept once a page and an item keeps only where to find them
+// (a null and an empty text are one text there: both come back as the first).
 class Page {
 public:
     Page() = default;

@@ -222,6 +222,12 @@ TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
     odd.fill = QColor(10, 20, 30, 40);
     odd.name = "odd";
     items << odd;
+    Item blank_line;
+    blank_line.lines = {"", "вторая строка"};
+    blank_line.name = "two lines";
+    Item no_lines;
+    no_lines.name = "no lines";
+    items << blank_line << no_lines;
 
     Page page(items);
     ASSERT_FALSE(page.packed());
@@ -229,7 +235,7 @@ TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
     ASSERT_TRUE(page.packed());
     EXPECT_EQ(page.size(), items.size());
     const auto fields = [](const Item &i) {
-        return QStringLiteral("%1|%2,%3,%4,%5|%6|%7|%8|%9|%10|%11")
+        return QStringLiteral("%1|%2,%3,%4,%5|%6:%12|%7|%8|%9|%10|%11")
             .arg(int(i.kind))
             .arg(i.rect.x(), 0, 'g', 17)
             .arg(i.rect.y(), 0, 'g', 17)
@@ -240,7 +246,8 @@ TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
             .arg(i.bold)
             .arg(int(i.align))
             .arg(i.fill.isValid() ? i.fill.name(QColor::HexArgb) : "none")
-            .arg(i.name);
+            .arg(i.name)
+            .arg(i.lines.size());
     };
     QStringList before, after;
     for (const Item &i : items)
@@ -261,6 +268,16 @@ TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
         return image;
     };
     EXPECT_EQ(drawn(page), drawn(Page(items)));
+
+    // A page whose measures would not fit the packed form's indices stays as it is.
+    QVector<Item> many(70000);
+    for (qsizetype n = 0; n < many.size(); ++n)
+        many[n].rect = QRectF(n * 0.001, 0, 1, 1);
+    Page crowded(many);
+    crowded.pack();
+    EXPECT_FALSE(crowded.packed());
+    ASSERT_EQ(crowded.size(), many.size());
+    EXPECT_EQ(crowded.items().last().rect, many.last().rect);
 
     // A layout packs each page as it finishes it; one opened again is whole.
     Document doc;
