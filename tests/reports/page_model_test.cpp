@@ -26,6 +26,16 @@ QStringList lines_of(const Page &page)
     return out;
 }
 
+// The top 60 mm of a page drawn at 4 dots a millimetre.
+QImage drawn(const Page &page)
+{
+    QImage image(QSize(277 * 4, 60 * 4), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paint_page(p, page, 4.0);
+    return image;
+}
+
 } // namespace
 
 TEST(PageModel, TextsWrapToTheirWidthAndKeepTheirLineFeeds)
@@ -170,13 +180,6 @@ TEST(PageModel, FillsRunningDownBandsBecomeOneItemAndThePageLooksTheSame)
         }
     }
 
-    const auto drawn = [](const Page &page) {
-        QImage image(QSize(277 * 4, 60 * 4), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        paint_page(p, page, 4.0);
-        return image;
-    };
     EXPECT_EQ(drawn(Page(after)), drawn(Page(before)));
     EXPECT_EQ(after.size(), before.size() - 6);
 
@@ -260,13 +263,6 @@ TEST(PageModel, APackedPageGivesBackEveryItemAsItWas)
     EXPECT_EQ(page.find("NAME_NP")->text(), "Бензин");
     EXPECT_FALSE(page.find("nothing"));
 
-    const auto drawn = [](const Page &p) {
-        QImage image(QSize(277 * 4, 20 * 4), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        paint_page(painter, p, 4.0);
-        return image;
-    };
     EXPECT_EQ(drawn(page), drawn(Page(items)));
 
     // A page whose measures would not fit the packed form's indices stays as it is.
