@@ -47,31 +47,8 @@ enum : quint8 { bold_bit = 0x80, colour_bit = 0x40, kind_bits = 0x03 };
 
 class Packer {
 public:
-    bool value(double v)
-    {
-        const quint64 bits = std::bit_cast<quint64>(v);
-        auto it = value_index_.constFind(bits);
-        if (it == value_index_.constEnd()) {
-            if (values_.size() > 0xFFFF)
-                return false;
-            it = value_index_.insert(bits, quint16(values_.size()));
-            values_.append(v);
-        }
-        put(*it);
-        return true;
-    }
-    bool text(const QString &t)
-    {
-        auto it = text_index_.constFind(t);
-        if (it == text_index_.constEnd()) {
-            if (texts_.size() > 0xFFFF)
-                return false;
-            it = text_index_.insert(t, quint16(texts_.size()));
-            texts_.append(t);
-        }
-        put(*it);
-        return true;
-    }
+    bool value(double v) { return put_index(value_index_, values_, std::bit_cast<quint64>(v), v); }
+    bool text(const QString &t) { return put_index(text_index_, texts_, t, t); }
     template <class T> void put(T v) { bytes_.append(reinterpret_cast<const char *>(&v), sizeof v); }
 
     QByteArray bytes_;
@@ -79,6 +56,22 @@ public:
     QVector<double> values_;
 
 private:
+    // The index of `value` in its table, added the first time; false once
+    // the table is full.
+    template <class Key, class Value>
+    bool put_index(QHash<Key, quint16> &index, QList<Value> &table, const Key &key, const Value &value)
+    {
+        auto it = index.constFind(key);
+        if (it == index.constEnd()) {
+            if (table.size() > 0xFFFF)
+                return false;
+            it = index.insert(key, quint16(table.size()));
+            table.append(value);
+        }
+        put(*it);
+        return true;
+    }
+
     QHash<quint64, quint16> value_index_;
     QHash<QString, quint16> text_index_;
 };
@@ -151,13 +144,18 @@ void Page::pack()
                     && p.value(i.points) && p.text(i.name);
         if (colour)
             p.put(quint64(i.fill.rgba64()));
-        if (i.lines.size() > 0xFFFF)
+        if (i.lines.size() > 0xFFFF) {
+            items_.squeeze();
             return;
+        }
         p.put(quint16(i.lines.size()));
         for (const QString &line : i.lines)
             fits = fits && p.text(line);
-        if (!fits)
+        if (!fits) {
+            // Kept as it is for as long as the document.
+            items_.squeeze();
             return;
+        }
     }
     count_ = items_.size();
     p.bytes_.squeeze();
@@ -483,9 +481,6 @@ void join_runs(QVector<Item> &items)
         if (runs)
             open.append(out.size() - 1);
     }
-    // The page keeps only what it holds: room for the items joined away
-    // would stay allocated as long as the document.
-    out.squeeze();
     items = std::move(out);
 }
 

@@ -89,28 +89,13 @@ void RowList::load(const QList<QSqlRecord> &rows)
     rows_.clear();
     rows_.reserve(rows.size());
     model_->removeRows(0, model_->rowCount());
-    addRows(rows);
-    if (!rows_.isEmpty()) {
-        setCurrentIndex(model_->index(0, 0));
-        selectRow(0);
-    }
-    fitToRows();
+    append(rows);
 }
 
 void RowList::append(const QList<QSqlRecord> &rows)
 {
     const QScopedValueRollback quiet(quiet_, true);
     const bool was_empty = rows_.isEmpty();
-    addRows(rows);
-    if (was_empty && !rows_.isEmpty()) {
-        setCurrentIndex(model_->index(0, 0));
-        selectRow(0);
-    }
-    fitToRows();
-}
-
-void RowList::addRows(const QList<QSqlRecord> &rows)
-{
     for (const QSqlRecord &r : rows) {
         rows_.append(r);
         QList<QStandardItem *> items;
@@ -121,10 +106,10 @@ void RowList::addRows(const QList<QSqlRecord> &rows)
         }
         model_->appendRow(items);
     }
-}
-
-void RowList::fitToRows()
-{
+    if (was_empty && !rows_.isEmpty()) {
+        setCurrentIndex(model_->index(0, 0));
+        selectRow(0);
+    }
     measureColumns();
     fitColumns();
     // A window too narrow for what it lists grows, up to its screen.

@@ -71,9 +71,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    void addRows(const QList<QSqlRecord> &rows);
-    // Widths to the rows now listed; the window grows if they need it.
-    void fitToRows();
     // Each column's width for its texts and header, taken when the list is filled.
     void measureColumns();
     // Each column to that width, the spare width to the stretch column.
